@@ -2,6 +2,7 @@
 #include "platform/CFile.h"
 
 #include "platform/CException.h"
+#include "platform/FileSystem.h"
 
 #include <cerrno>
 #include <climits>
@@ -161,6 +162,25 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     m_fd = fd;
     m_nOpenFlags = nOpenFlags;
     m_strFilePath = FullPath(lpszFileName);
+    return TRUE;
+}
+
+BOOL CFile::OpenNewBeside(LPCSTR lpszDestination, CFileException* pError) {
+    Abort();
+    CString temporary;
+    const int fd =
+        lpszDestination && *lpszDestination ? CreateFileBeside(lpszDestination, 0666, temporary) : -1;
+    if (fd < 0) {
+        if (pError)
+            *pError = MakeFileException(
+                lpszDestination && *lpszDestination ? GetLastError() : ERROR_PATH_NOT_FOUND, lpszDestination);
+        return FALSE;
+    }
+    // Nobody else has the new file yet: the lock is free.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    m_fd = fd;
+    m_nOpenFlags = modeCreate | modeWrite | shareExclusive;
+    m_strFilePath = FullPath(temporary.c_str());
     return TRUE;
 }
 

@@ -47,6 +47,10 @@ public:
 
     // FALSE when the file cannot be opened, with the cause, system error and name in *pError when given.
     virtual BOOL Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr);
+    // Creates a new file beside the destination under a short name of its own (CreateFileBeside) and
+    // opens it for writing, exclusively, for a save that renames it over the destination once written;
+    // GetFilePath names it. FALSE as Open, the error naming the destination.
+    BOOL OpenNewBeside(LPCSTR lpszDestination, CFileException* pError = nullptr);
 
     // Reads up to nCount bytes; fewer only at the end of the file.
     virtual UINT Read(void* lpBuf, UINT nCount);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -134,15 +135,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // Copies the open source into a new private file beside the destination; returns its path, or "" with
 // the last error set.
 CString CopyBeside(int source, const struct stat& sourceStatus, const CString& destination) {
-    size_t slash = destination.find_last_of('/');
-    CString folder = slash == CString::npos ? CString() : destination.substr(0, slash + 1);
-    CString base = slash == CString::npos ? destination : destination.substr(slash + 1);
-    CString temporary = folder + "." + base + ".XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        SetLastError(ErrorFromErrno(errno));
+    CString temporary;
+    int fd = CreateFileBeside(destination, 0600, temporary);
+    if (fd < 0)
         return "";
-    }
     bool ok = true;
     char buffer[65536];
     for (;;) {
@@ -170,6 +166,37 @@ CString CopyBeside(int source, const struct stat& sourceStatus, const CString& d
 }
 
 } // namespace
+
+int CreateFileBeside(const CString& destination, DWORD mode, CString& temporary) {
+    temporary.clear();
+    const size_t slash = destination.find_last_of('/');
+    const CString folder = slash == CString::npos ? CString() : destination.substr(0, slash + 1);
+    // Six letters or digits, as mkstemp's: a name taken by another file is passed over for a new one.
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mutex guard; // guards engine
+    static std::mt19937_64 engine{std::random_device{}()};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        CString name = folder + ".qrt-";
+        {
+            std::lock_guard lock(guard);
+            for (int i = 0; i < 6; ++i)
+                name += kLetters[engine() % (sizeof kLetters - 1)];
+        }
+        // Exclusive creation: the new file cannot be a link planted in advance.
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                            static_cast<mode_t>(mode & 07777));
+        if (fd >= 0) {
+            temporary = name;
+            return fd;
+        }
+        if (errno != EEXIST && errno != EINTR) {
+            SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+            return -1;
+        }
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return -1;
+}
 
 BOOL CreateDirectory(LPCSTR path, const void*) {
     if (!path || !*path) {
@@ -264,16 +291,10 @@ BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes) {
         return FALSE;
     }
     const CString destination = path;
-    const size_t slash = destination.find_last_of('/');
-    const CString folder = slash == CString::npos ? CString() : destination.substr(0, slash + 1);
-    const CString base = slash == CString::npos ? destination : destination.substr(slash + 1);
-    CString temporary = folder + "." + base + ".XXXXXX";
-    // mkostemp creates with O_EXCL, so the new file cannot be a link planted in advance.
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+    CString temporary;
+    int fd = CreateFileBeside(destination, 0600, temporary);
+    if (fd < 0)
         return FALSE;
-    }
     bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
     int savedErrno = errno;
     if (close(fd) != 0 && ok) {

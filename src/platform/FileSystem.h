@@ -51,6 +51,14 @@ BOOL SetFileAttributes(LPCSTR path, DWORD attributes);
 // Removes a file; a folder is refused with ERROR_ACCESS_DENIED.
 BOOL DeleteFile(LPCSTR path);
 
+// Creates a new, empty file exclusively beside the destination, for a save that writes the whole new
+// content there and then renames it over the destination: in the destination's folder (the rename is one
+// step on one file system) under a short hidden name of its own, so that a destination whose name is as
+// long as a name may be still leaves room for it, and whatever that name is. The file gets the mode less
+// the umask. The open descriptor, with the file's path in temporary, or -1 with the last error set.
+// Every save of the suite's own files into place goes through here.
+int CreateFileBeside(const CString& destination, DWORD mode, CString& temporary);
+
 // Copies a file with its permissions and modification time. The copy is written beside the destination
 // and moved into place, so the destination is never left half written. With failIfExists an existing
 // destination is kept and the call fails with ERROR_FILE_EXISTS.

@@ -2,6 +2,7 @@
 // calls, and atomic, serialised rewrites.
 #include "platform/ProfileFile.h"
 
+#include "platform/FileSystem.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/SpecialFolders.h"
 
@@ -328,7 +329,6 @@ BOOL Modify(LPCSTR fileName, const std::function<bool(Document&)>& change) {
     }
     size_t slash = path.find_last_of('/');
     CString folder = slash == CString::npos ? CString(".") : path.substr(0, slash == 0 ? 1 : slash);
-    CString base = slash == CString::npos ? path : path.substr(slash + 1);
 
     FolderLock lock(folder);
     if (lock.fd() < 0) {
@@ -350,12 +350,10 @@ BOOL Modify(LPCSTR fileName, const std::function<bool(Document&)>& change) {
     if (!change(document))
         return TRUE;
 
-    CString temporary = folder + "/." + base + ".XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        SetLastError(ErrorFromErrno(errno));
+    CString temporary;
+    int fd = CreateFileBeside(path, 0600, temporary);
+    if (fd < 0)
         return FALSE;
-    }
     bool written = WriteAll(fd, Serialize(document)) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     int savedErrno = errno;
     written = close(fd) == 0 && written;

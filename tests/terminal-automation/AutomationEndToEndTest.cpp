@@ -382,6 +382,11 @@ TEST_F(AutomationEndToEnd, DdeConversationsPokeRequestAdviseAndExecute) {
     ASSERT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("poked-5"), std::string::npos) << r.out;
     EXPECT_EQ(RunClient({"dde", "\"/no/such/session.zzt\"", "request", "X1Y1L1H1"}).code, 3);
+    // A text longer than may wait to be typed is refused with the reason and the limit.
+    r = RunClient({"dde", topic, "poke", "QRTDDEStream", std::string(70000, 'x')}, true);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("too long"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("at most 65536"), std::string::npos) << r.out;
 
     // The view's Copy also offers a link to the copied cells.
     auto* view = dynamic_cast<CZnltermView*>(m_frame->GetActiveView());
@@ -539,6 +544,46 @@ TEST_F(AutomationEndToEnd, AWindowAClientHidComesBackWhenTheClientGoes) {
     EXPECT_TRUE(m_document->IsConnected());
 }
 
+// A client that reads the host's data itself never holds up the program. Outside stream mode the reader
+// thread owns the connection: RetrieveData fails at once, however long the host stays silent. In stream
+// mode a silent host gives an empty read at once, and what the host then sends is read, and shown.
+TEST_F(AutomationEndToEnd, RetrieveDataNeverWaitsForTheHost) {
+    ASSERT_EQ(RunClient({"call", "document", "Connect"}).out, "TRUE\n");
+    Type("echo ready-$((3*3))\r");
+    ASSERT_TRUE(PageShows("ready-9")) << ScreenText(m_document->GetTeData());
+    const auto refusedAtOnce = [&](const char* when) {
+        const Result outside = RunClient({"call", "document", "RetrieveData"}, true);
+        EXPECT_EQ(outside.code, 0) << when << ": " << outside.out;
+        EXPECT_EQ(outside.out, "FALSE\n") << when;
+        EXPECT_EQ(RunClient({"get", "session", "Lines"}).out, "24\n") << when;
+        return outside.code == 0;
+    };
+    ASSERT_TRUE(refusedAtOnce("before stream mode"));
+
+    ASSERT_EQ(RunClient({"call", "document", "SetStreamMode"}).out, "TRUE\n");
+    const Result silent = RunClient({"call", "document", "RetrieveData"}, true);
+    EXPECT_EQ(silent.out, "TRUE\n") << silent.code;
+    EXPECT_EQ(RunClient({"get", "document", "szReadBuffer"}).out, "\n");
+    Type("echo stream-$((5*5))\r");
+    HeldClient reader;
+    ASSERT_TRUE(reader.Connected());
+    std::string read;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            if (reader.Ask({"invoke", "document", "method", "RetrieveData"}) != qrt::IpcFields{"ok", "TRUE"})
+                return true;
+            const qrt::IpcFields buffer = reader.Ask({"invoke", "document", "get", "szReadBuffer"});
+            read += buffer.size() == 2 ? buffer[1] : CString();
+            return read.find("stream-25") != std::string::npos;
+        },
+        20000));
+    EXPECT_NE(read.find("stream-25"), std::string::npos) << read;
+    EXPECT_TRUE(PageShows("stream-25")) << "the screen follows what the client reads";
+    ASSERT_EQ(RunClient({"call", "document", "ResetStreamMode"}).out, "TRUE\n");
+
+    EXPECT_TRUE(refusedAtOnce("after stream mode"));
+}
+
 // A usage error is said as one (status 2), whether or not a terminal runs.
 TEST_F(AutomationEndToEnd, UsageErrorsAreUsageErrorsWithNoTerminalRunning) {
     const std::string nowhere = qrt::test::TestHome() + "/no-terminal-runs";
@@ -555,7 +600,20 @@ TEST_F(AutomationEndToEnd, UsageErrorsAreUsageErrorsWithNoTerminalRunning) {
         {"put session Visible", 2},
         {"dde '\"/x.zzt\"' request", 2},
         {"dde '\"/x.zzt\"' frob X1Y1L1H1", 2},
+        // Values that are no whole number from 1, an object there is not, an option without its value.
+        {"watch abc", 2},
+        {"watch 0", 2},
+        {"--pid abc get session Lines", 2},
+        {"--pid -5 get session Lines", 2},
+        {"--timeout abc get session Lines", 2},
+        {"--timeout 99999999999 get session Lines", 2},
+        {"dde '\"/x.zzt\"' advise X1Y1L1H1 abc", 2},
+        {"call foo Bar", 2},
+        {"--lpd get session Lines", 2},
+        {"call document Connect --pid", 2},
+        {"get session Lines --timeout", 2},
         {"get session Lines", 3},
+        {"--pid 1 --timeout 500 watch 2", 3},
         {"dde '\"/x.zzt\"' request X1Y1L1H1", 3},
     };
     for (const auto& c : cases) {
@@ -857,6 +915,16 @@ TEST_F(AutomationEndToEnd, TextReadBackAndSentAgainArrivesUnchanged) {
         EXPECT_EQ(RunClient({"call", "document", "SendData"}).out, "TRUE\n");
     });
     EXPECT_EQ(received, "3cfc7e") << "a write buffer of hex: bytes";
+    // SendKeys and SendUnicode take the bytes of a text as the write buffer does: Latin-1, or UTF-8 up to
+    // its NUL.
+    for (const char* member : {"SendKeys", "SendUnicode"}) {
+        received = HostReceives([&] {
+            EXPECT_EQ(RunClient({"call", "session", member, Hex("<\xFC")}, true).code, 0) << member;
+            EXPECT_EQ(RunClient({"call", "session", member, Hex(std::string("\xC3\xBC\0zz", 5))}).code, 0);
+            EXPECT_EQ(RunClient({"call", "session", member, "hex:7e"}).code, 0);
+        });
+        EXPECT_EQ(received, "3cfcfc7e") << member << " of hex: bytes";
+    }
     // A text ends at its first NUL, in a poke and in the write buffer alike.
     received = HostReceives([&] {
         EXPECT_EQ(RunClient({"dde", topic, "poke", "QRTDDEStream", Hex(std::string("<\xFC\0zz", 5))}).code,

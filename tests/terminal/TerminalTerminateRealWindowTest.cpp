@@ -34,6 +34,8 @@
 #include "../connections/TelnetPeer.h"
 #include "TerminalTestSupport.h"
 #include "engine/CTeData.h"
+#include "platform/IpcFields.h"
+#include "platform/IpcSocket.h"
 #include "platform/TempFiles.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
@@ -565,6 +567,100 @@ TEST(TerminalTerminateRealWindow,
     EXPECT_EQ(qrt::test::RunChild("SecondStopWhileAskedToSaveTheSession",
                                   {desktop.Display(), qrt::test::TestHome() + "/second-stop.zzt"}, 120000),
               0);
+}
+
+// ---------------------------------------------------------------- a terminal an automation client uses
+
+// A client of the terminal's socket as a script holds it: its requests answered while this thread serves
+// them; the reply's fields, none when no reply came.
+class ScriptClient {
+public:
+    ScriptClient()
+        : m_connection(qrt::IpcConnection::Connect(qrt::kTerminalSocketPrefix + std::to_string(getpid()))) {}
+    qrt::IpcFields Ask(const qrt::IpcFields& request) {
+        qrt::IpcFields reply;
+        if (!m_connection || !m_connection->Send(qrt::EncodeIpcFields(request)))
+            return reply;
+        std::vector<BYTE> message;
+        for (;;) {
+            if (!PumpUntil(
+                    [&] { return m_connection->Receive(message, 0) || GetLastError() != ERROR_TIMEOUT; }) ||
+                !qrt::DecodeIpcFields(message, reply) || reply.empty())
+                return {};
+            if (reply[0] == "ok" || reply[0] == "error")
+                return reply;
+        }
+    }
+
+private:
+    std::unique_ptr<qrt::IpcConnection> m_connection;
+};
+
+// args: the display, the session file, how the program ends ("terminate" or "display-lost"). A client holds
+// the session object with its events, and a DDE conversation with advise links on the stream and on a
+// region, as the program ends: a stop from outside ends it whole (status 0), the display's loss after the
+// program has kept the session's changes (status 1); neither crashes on the way.
+QRT_TEST_CHILD(AClientsTerminalEnds) {
+    const bool displayLost = args.at(2) == "display-lost";
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    ScriptClient client;
+    if (client.Ask({"invoke", "session", "get", "Lines"}) != qrt::IpcFields{"ok", "24"} ||
+        client.Ask({"advise"}) != qrt::IpcFields{"ok"})
+        return 13;
+    const qrt::IpcFields conversation = client.Ask({"dde", "connect", "QRTTERM", "\"" + args.at(1) + "\""});
+    if (conversation.size() != 2 || conversation[0] != "ok")
+        return 14;
+    for (const char* item : {"QRTDDEStream", "X1Y1L80H1"})
+        if (client.Ask({"dde", "advstart", conversation[1], item}) != qrt::IpcFields{"ok"})
+            return 15;
+    // Events and advises wait for the client, which reads none of them.
+    host.Send("events for the client\r\n");
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "events for the client") >= 0; }))
+        return 16;
+    if (displayLost) {
+        terminal.Document()->m_Session.remoteCommand = kChangedCommand;
+        terminal.Document()->SetModifiedFlag(TRUE);
+    }
+    Deadline deadline;
+    deadline.Arm(15000);
+    CapturedErrors errors(qrt::test::TestHome() + "/client-" + args.at(2) + ".err");
+    const std::string display = args.at(0);
+    QTimer::singleShot(0, [&] {
+        if (displayLost)
+            kill(XServerOf(display), SIGKILL);
+        else
+            kill(getpid(), SIGTERM);
+    });
+    // The display gone, the toolkit ends the process from in here (the test checks what was kept).
+    const int code = terminal.Run();
+    const std::string told = errors.Restore();
+    fprintf(stderr, "the program ended with exit code %d; it said: %s\n", code, told.c_str());
+    return displayLost ? 21 : code;
+}
+
+TEST(TerminalTerminateRealWindow, ATerminalThatAClientUsesEndsWholeAtAStopOrTheDisplaysLoss) {
+    for (const char* end : {"terminate", "display-lost"}) {
+        QRT_REAL_DESKTOP(desktop);
+        const std::string session = qrt::test::TestHome() + "/client-" + end + ".zzt";
+        const int code =
+            qrt::test::RunChild("AClientsTerminalEnds", {desktop.Display(), session, end}, 120000);
+        if (std::string(end) == "terminate") {
+            EXPECT_EQ(code, 0) << end;
+            continue;
+        }
+        EXPECT_EQ(code, 1) << end;
+        CString documents;
+        InitPersonalFolder(&documents);
+        const fs::path kept = fs::path(documents.c_str()) / (fs::path(session).stem().string() + " (1).zzt");
+        const std::string told = ReadIfThere(qrt::test::TestHome() + "/client-" + end + ".err");
+        EXPECT_EQ(KeptPath(told, "session's changes"), kept.string()) << told;
+        EXPECT_NE(ReadIfThere(kept.string()).find(kChangedCommand), std::string::npos) << kept;
+        fs::remove(kept);
+    }
 }
 
 // ---------------------------------------------------------------- captured data at the end

@@ -111,6 +111,9 @@ public:
     void Received(const BYTE* data, size_t length);
     // Bytes received and not yet taken (a partial packet).
     size_t Buffered() const { return m_reader.Buffered(); }
+    // Whether anything received waits to be read: data left from the last data message, or bytes of
+    // packets not yet taken.
+    bool HasUnread() const { return m_pendingLeft > 0 || m_reader.Buffered() > 0; }
 
     // Runs the handshake on what has been received: NeedMore, Ready, Ended or Failed.
     Status Advance();

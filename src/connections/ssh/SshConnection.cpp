@@ -189,6 +189,16 @@ int CSshConnection::WaitReadable(DWORD microseconds, DWORD* count) {
         *count = 0;
     if (m_closed)
         return 0;
+    {
+        // What the session has taken in and not handed out waits as much as what the socket holds. A read
+        // under way on another thread is not waited for: it hands that out itself.
+        std::unique_lock read(m_readGuard, std::try_to_lock);
+        if (read && m_session.HasUnread()) {
+            if (count)
+                *count = 1;
+            return 1;
+        }
+    }
     WSAPOLLFD record{m_socket, POLLIN, 0};
     const ULONGLONG ms = (static_cast<ULONGLONG>(microseconds) + 999) / 1000;
     const int ready = WSAPoll(&record, 1, static_cast<INT>(std::min<ULONGLONG>(ms, INT_MAX)));

@@ -1,8 +1,10 @@
 #include "platform/FileSystem.h"
+#include "platform/ProfileFile.h"
 
 #include "support/TestSupport.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -165,6 +167,39 @@ TEST_F(FileSystem, CopyKeepsPermissionsAndTimeAndHonoursFailIfExists) {
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_))
         ++entries;
     EXPECT_EQ(entries, 3u) << "a temporary copy was left behind";
+}
+
+// A file is saved into place under any name its folder allows, up to the longest a name may be: the new
+// content's own temporary name does not grow with it. Nothing else is left in the folder.
+TEST_F(FileSystem, SavesIntoPlaceTakeNamesAsLongAsTheFolderAllows) {
+    WriteFile(In("source"), "copied");
+    const struct {
+        const char* how;
+        std::function<BOOL(const std::string&)> save;
+        const char* content;
+    } saves[] = {
+        {"CopyFile",
+         [&](const std::string& path) { return CopyFile(In("source").c_str(), path.c_str(), FALSE); },
+         "copied"},
+        {"WriteFileReplacing",
+         [](const std::string& path) { return WriteFileReplacing(path.c_str(), "written"); }, "written"},
+        {"WritePrivateProfileString",
+         [](const std::string& path) {
+             return WritePrivateProfileString("Section", "Key", "1", path.c_str());
+         },
+         "[Section]\nKey=1\n"},
+    };
+    for (const auto& save : saves)
+        for (const std::size_t length : {size_t{249}, size_t{255}}) {
+            const std::string path = In(std::string(length - 4, 'n') + ".ini");
+            EXPECT_TRUE(save.save(path)) << save.how << " " << length;
+            EXPECT_EQ(ReadFile(path), save.content) << save.how << " " << length;
+            std::filesystem::remove(path);
+        }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"source"});
 }
 
 TEST_F(FileSystem, AppendNeverFollowsALinkAndCreatesOnlyWhenAsked) {

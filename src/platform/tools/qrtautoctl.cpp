@@ -6,6 +6,8 @@
 // Requests and replies are field lists (IpcFields.h). A request is answered by one reply, "ok" with its
 // values or "error" with a code and a text; notices ("event", "advise") may come between them.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +41,22 @@ struct Options {
     DWORD timeoutMs = 30000;
 };
 
+// A whole number from 1 to most, written in decimal digits alone: anything else (a word, a sign, a
+// number too large) is a usage error rather than a 0 that would mean something else.
+bool PositiveNumber(const std::string& text, unsigned long long most, unsigned long long& value) {
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return value >= 1 && value <= most;
+}
+
+bool PositiveNumber(const std::string& text, unsigned long long most) {
+    unsigned long long ignored = 0;
+    return PositiveNumber(text, most, ignored);
+}
+
+constexpr unsigned long long kMostCount = LONG_MAX;
+
 // The process ids of the sessions (or LPD servers) that serve a socket, lowest first. A socket that a
 // killed program left behind answers no connection: it is removed, not counted (its process id may
 // belong to another program by now).
@@ -51,7 +69,8 @@ std::vector<long> RunningSessions(const char* prefixText = qrt::kTerminalSocketP
         if (name.rfind(prefix, 0) != 0 || entry.path().extension() != ".sock")
             continue;
         const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         qrt::IpcListener::RemoveAbandoned(prefix + digits);
         if (std::filesystem::exists(entry.path(), error) && qrt::IpcConnection::Connect(prefix + digits))
@@ -195,7 +214,7 @@ int Automation(const Options& options, const std::vector<std::string>& args) {
             return kFailed;
         if (ReportReply(reply, false) != kOk)
             return kFailed;
-        return session.Notices("event", std::atol(args[1].c_str())) ? kOk : kFailed;
+        return session.Notices("event", std::stol(args[1])) ? kOk : kFailed;
     }
     const size_t fixed = command == "call" ? 3 : command == "get" ? 3 : 4;
     if ((command != "call" && command != "get" && command != "put") || args.size() < fixed ||
@@ -264,7 +283,7 @@ int Dde(const Options& options, const std::vector<std::string>& args) {
         if (!session->Call(request, reply))
             return kFailed;
         result = ReportReply(reply, op == "request");
-        if (result == kOk && op == "advise" && !session->Notices("advise", std::atol(values[1].c_str())))
+        if (result == kOk && op == "advise" && !session->Notices("advise", std::stol(values[1])))
             result = kFailed;
     }
     qrt::IpcFields reply;
@@ -272,36 +291,56 @@ int Dde(const Options& options, const std::vector<std::string>& args) {
     return result;
 }
 
-// Whether the command is one qrtautoctl knows, with the arguments it takes: a usage error is said as
-// such whether or not a session runs.
-bool WellFormed(const Options& options, const std::vector<std::string>& args) {
+// What is wrong with the command's form, or "" when qrtautoctl knows it with the arguments and values it
+// takes: a usage error is said as such whether or not a session runs.
+std::string UsageProblem(const Options& options, const std::vector<std::string>& args) {
     if (args.empty())
-        return false;
+        return "no command";
     const std::string& command = args[0];
-    if (command == "watch")
-        return args.size() == 2;
-    if (command == "call")
-        return args.size() >= 3;
-    if (command == "get")
-        return args.size() == 3;
-    if (command == "put")
-        return args.size() == 4;
-    if (command != "dde" || options.lpd || args.size() < 3)
-        return false;
+    if (command == "watch") {
+        if (args.size() != 2)
+            return "watch takes one COUNT";
+        return PositiveNumber(args[1], kMostCount) ? "" : "COUNT is not a whole number from 1: " + args[1];
+    }
+    if (command == "call" || command == "get" || command == "put") {
+        const size_t fixed = command == "put" ? 4 : 3;
+        if (args.size() < fixed || (command != "call" && args.size() != fixed))
+            return command + (command == "put"   ? " takes an OBJECT, a PROPERTY and a VALUE"
+                              : command == "get" ? " takes an OBJECT and a PROPERTY"
+                                                 : " takes an OBJECT, a MEMBER and its arguments");
+        if (args[1] != "document" && (options.lpd || args[1] != "session"))
+            return "no object " + args[1] +
+                   (options.lpd ? " (the LPD server has document)" : " (document or session)");
+        std::string value;
+        for (size_t i = 3; i < args.size(); ++i)
+            if (!Argument(args[i], value))
+                return "malformed hex argument " + args[i];
+        return "";
+    }
+    if (command != "dde")
+        return "unknown command " + command;
+    if (options.lpd)
+        return "the LPD server holds no DDE conversations";
+    if (args.size() < 3)
+        return "dde takes a TOPIC and an OPERATION";
     for (size_t i = 2; i < args.size();) {
         const std::string& op = args[i];
         if (op != "request" && op != "poke" && op != "execute" && op != "advise" && op != "unadvise")
-            return false;
+            return "unknown DDE operation " + op;
         const size_t arity = op == "poke" || op == "advise" ? 2 : 1;
         if (i + arity >= args.size())
-            return false;
+            return op + (arity == 2
+                             ? (op == "poke" ? " takes an ITEM and DATA" : " takes an ITEM and a COUNT")
+                             : " takes one argument");
         std::string value;
         for (size_t k = 1; k <= arity; ++k)
             if (!Argument(args[i + k], value))
-                return false;
+                return "malformed hex argument " + args[i + k];
+        if (op == "advise" && !PositiveNumber(args[i + 2], kMostCount))
+            return "COUNT is not a whole number from 1: " + args[i + 2];
         i += arity + 1;
     }
-    return true;
+    return "";
 }
 
 } // namespace
@@ -309,29 +348,39 @@ bool WellFormed(const Options& options, const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     Options options;
     std::vector<std::string> args;
+    const auto usage = [](const std::string& problem) {
+        std::cerr << "qrtautoctl: " << problem << "\n" << kUsageText;
+        return kUsage;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--lpd") {
             options.lpd = true;
-        } else if ((arg == "--pid" || arg == "--timeout") && i + 1 < argc) {
+        } else if (arg == "--pid" || arg == "--timeout") {
+            if (i + 1 >= argc)
+                return usage(arg + " needs a value");
+            const std::string value = argv[++i];
+            unsigned long long number = 0;
+            if (arg == "--pid" && !PositiveNumber(value, INT_MAX, number))
+                return usage("--pid takes a process id, not " + value);
+            if (arg == "--timeout" && !PositiveNumber(value, UINT32_MAX, number))
+                return usage("--timeout takes milliseconds from 1 to " + std::to_string(UINT32_MAX) +
+                             ", not " + value);
             if (arg == "--pid")
-                options.pid = std::atol(argv[++i]);
+                options.pid = static_cast<long>(number);
             else
-                options.timeoutMs = static_cast<DWORD>(std::atol(argv[++i]));
+                options.timeoutMs = static_cast<DWORD>(number);
         } else if (args.empty() && (arg == "--help" || arg == "-h")) {
             std::cout << kUsageText;
             return kOk;
         } else if (args.empty() && arg.size() > 1 && arg[0] == '-') {
-            std::cerr << "qrtautoctl: unknown option " << arg << "\n" << kUsageText;
-            return kUsage;
+            return usage("unknown option " + arg);
         } else {
             args.push_back(arg);
         }
     }
-    if (!WellFormed(options, args)) {
-        std::cerr << kUsageText;
-        return kUsage;
-    }
+    if (const std::string problem = UsageProblem(options, args); !problem.empty())
+        return usage(problem);
     const int result = args[0] == "dde" ? Dde(options, args) : Automation(options, args);
     if (result == kUsage)
         std::cerr << kUsageText;

@@ -135,15 +135,13 @@ BOOL CDocument::OnOpenDocument(LPCSTR path) {
 BOOL CDocument::OnSaveDocument(LPCSTR path) {
     // Written beside the target and moved over it at the end, so a failed save leaves the old file.
     std::filesystem::path target(path ? path : "");
-    std::filesystem::path temporary = target;
-    temporary += ".saving";
     CFile file;
     CFileException error;
-    if (!file.Open(temporary.string().c_str(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive,
-                   &error)) {
+    if (!file.OpenNewBeside(path, &error)) {
         ReportSaveLoadException(path, &error, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }
+    const std::filesystem::path temporary(file.GetFilePath());
     try {
         CArchive archive(&file, CArchive::store | CArchive::bNoFlushOnDelete);
         Serialize(archive);

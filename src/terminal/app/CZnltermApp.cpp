@@ -179,15 +179,10 @@ bool WriteTelnetDefault() {
             out.push_back("[Default Applications]");
         out.push_back(entry);
     }
-    const CString temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        for (const std::string& line : out)
-            file << line << "\n";
-        if (!file)
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    std::string text;
+    for (const std::string& line : out)
+        text += line + "\n";
+    return WriteFileReplacing(path.c_str(), text) != FALSE;
 }
 
 CString ProgramPath() {

@@ -576,8 +576,10 @@ IpcFields CAutomationServer::Dde(Client& client, const IpcFields& request) {
         return answer.hasData ? IpcFields{"ok", answer.data} : Error(E_FAIL, "no data for " + Shown(item));
     }
     if (verb == "poke" && request.size() == 5) {
-        return call(XTYP_POKE, request[4]).result == DDE_FACK ? IpcFields{"ok"}
-                                                              : Error(E_FAIL, "poke refused");
+        const DdeAnswer answer = call(XTYP_POKE, request[4]);
+        if (answer.result == DDE_FACK)
+            return {"ok"};
+        return Error(E_FAIL, answer.refusal.empty() ? CString("poke refused") : answer.refusal);
     }
     if (verb == "execute" && request.size() == 4) {
         const DdeAnswer answer =

@@ -293,9 +293,12 @@ DdeAnswer CDdeTopic::Transaction(UINT type, UINT format, HCONV conversation, con
         answer.hasData = ReadRegion(item, answer.data);
         return answer;
     }
-    case XTYP_POKE:
+    case XTYP_POKE: {
         // Not taken (0) when the text is longer than the session holds waiting to be typed.
-        return {Poke(data) ? DDE_FACK : 0u};
+        DdeAnswer answer;
+        answer.result = Poke(data, answer.refusal) ? DDE_FACK : 0u;
+        return answer;
+    }
     case XTYP_EXECUTE:
         return {Execute(data)};
     case XTYP_DISCONNECT: {
@@ -462,7 +465,7 @@ UINT CDdeTopic::Execute(const CString& command) {
     }
 }
 
-BOOL CDdeTopic::Poke(const CString& data) {
+BOOL CDdeTopic::Poke(const CString& data, CString& refusal) {
     // The text is a C string: it ends at its first NUL, and nothing past it is read.
     CString text = data.substr(0, data.find('\0'));
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
@@ -476,8 +479,13 @@ BOOL CDdeTopic::Poke(const CString& data) {
     // The topic may be gone when this returns (its session closed while the text waited for room).
     if (sent.empty())
         return TRUE;
-    const CTypedTextQueue::Result result = TypeKeepingWindowLive(m_document, TextFromClient(sent));
-    return result != CTypedTextQueue::Result::TooLong && result != CTypedTextQueue::Result::TooLate;
+    const std::u16string typed = TextFromClient(sent);
+    const CTypedTextQueue::Result result = TypeKeepingWindowLive(m_document, typed);
+    if (result == CTypedTextQueue::Result::TooLong)
+        refusal = CTypedTextQueue::TooLongText(typed.size());
+    else if (result == CTypedTextQueue::Result::TooLate)
+        refusal = CTypedTextQueue::TooLateText();
+    return refusal.empty();
 }
 
 } // namespace qrt::term

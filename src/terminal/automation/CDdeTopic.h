@@ -45,6 +45,7 @@ struct DdeAnswer {
     UINT result = 0;
     bool hasData = false;
     CString data;
+    CString refusal; // why a poke was not taken, for a client that can be told
 };
 
 class CDdeServer {
@@ -109,8 +110,9 @@ private:
     // Ends one conversation's link on an item; a region item goes with its last link, the stream stays.
     void Unlink(HCONV conversation, CDdeItem* item);
     UINT Execute(const CString& command);
-    // FALSE when the text is refused as too long to wait to be typed.
-    BOOL Poke(const CString& data);
+    // FALSE, with the reason, when the text is refused: too long to wait to be typed, or no room for it
+    // came in the caller's time.
+    BOOL Poke(const CString& data, CString& refusal);
 
     CZnltermDoc& m_document;
     CString m_strName;

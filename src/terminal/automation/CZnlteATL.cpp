@@ -103,18 +103,19 @@ const CDispatchTable<CZnlteATL>& CZnlteATL::GetDispatchTable() {
          VT_EMPTY,
          {},
          [](Self& self, DispatchCall&) { return self.Disconnect(); }},
+        // By name both take a text, or the bytes of one as the other members do (TextFromClient).
         {"SendKeys",
          13,
          DISPATCH_METHOD,
          VT_EMPTY,
-         {{VT_BSTR, "keys"}},
-         [](Self& self, DispatchCall& call) { return self.Refused(call, self.SendKeys(ArgBstr(call))); }},
+         {{VT_VARIANT, "keys"}},
+         [](Self& self, DispatchCall& call) { return self.Refused(call, self.TypedByName(call.Arg(0))); }},
         {"SendUnicode",
          14,
          DISPATCH_METHOD,
          VT_EMPTY,
-         {{VT_BSTR, "text"}},
-         [](Self& self, DispatchCall& call) { return self.Refused(call, self.SendUnicode(ArgBstr(call))); }},
+         {{VT_VARIANT, "text"}},
+         [](Self& self, DispatchCall& call) { return self.Refused(call, self.TypedByName(call.Arg(0))); }},
         {"SendData",
          15,
          DISPATCH_METHOD,
@@ -295,30 +296,26 @@ HRESULT CZnlteATL::SendUnicode(BSTR text) {
 }
 
 HRESULT CZnlteATL::SendData(VARIANT data) {
+    m_refusal.clear();
     if (!m_pDocument)
         return E_FAIL;
-    const VARIANT* value = &data;
-    if (value->vt == (VT_VARIANT | VT_BYREF) && value->pvarVal)
-        value = value->pvarVal;
-    SAFEARRAY* array = nullptr;
-    if (value->vt == (VT_ARRAY | VT_UI1))
-        array = value->parray;
-    else if (value->vt == (VT_ARRAY | VT_UI1 | VT_BYREF) && value->pparray)
-        array = *value->pparray;
-    if (!array || SafeArrayGetDim(array) != 1)
+    CString bytes;
+    const HRESULT read = BytesFromClient(data, bytes);
+    if (read == S_FALSE || read == DISP_E_TYPEMISMATCH)
         return E_INVALIDARG;
-    LONG low = 0;
-    LONG high = -1;
-    SafeArrayGetLBound(array, 1, &low);
-    SafeArrayGetUBound(array, 1, &high);
-    if (high < low)
-        return S_OK;
-    BYTE* bytes = nullptr;
-    if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&bytes))))
+    if (FAILED(read))
+        return read;
+    return bytes.empty() ? S_OK : Typed(bytes);
+}
+
+HRESULT CZnlteATL::TypedByName(const VARIANT& value) {
+    m_refusal.clear();
+    if (!m_pDocument)
         return E_FAIL;
-    const CString copy(reinterpret_cast<const char*>(bytes), static_cast<size_t>(high - low + 1));
-    SafeArrayUnaccessData(array);
-    return Typed(copy);
+    std::u16string text;
+    if (const HRESULT read = TextFromClient(value, text); FAILED(read))
+        return read;
+    return Typed(text);
 }
 
 HRESULT CZnlteATL::get_UserName(BSTR* name) {

@@ -71,6 +71,8 @@ private:
     // Queues the text as typed (or the bytes as they are); the refusal's reason stays for Refused.
     HRESULT Typed(std::u16string_view text);
     HRESULT Typed(const CString& bytes);
+    // SendKeys and SendUnicode by name: a text, or its bytes.
+    HRESULT TypedByName(const VARIANT& value);
     HRESULT Answer(CTypedTextQueue::Result result, std::size_t length);
     // A send's or a host's result for a caller by name: a refused one is raised with its reason.
     HRESULT Refused(DispatchCall& call, HRESULT result) const {

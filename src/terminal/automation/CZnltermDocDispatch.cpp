@@ -18,6 +18,7 @@
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/LiveSend.h"
 #include "terminal/automation/ScreenPlacement.h"
+#include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "utils/ErrorValue.h"
 #include "utils/HostNames.h"
@@ -57,23 +58,11 @@ HRESULT WriteBufferMember(CString& member, DispatchCall& call) {
     if (!call.IsPut())
         return StringMember(member, call);
     const VARIANT& value = call.Arg(0);
-    if (value.vt == (VT_ARRAY | VT_UI1)) {
-        SAFEARRAY* array = value.parray;
-        LONG low = 0;
-        LONG high = -1;
-        BYTE* bytes = nullptr;
-        if (!array || SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetLBound(array, 1, &low)) ||
-            FAILED(SafeArrayGetUBound(array, 1, &high)))
-            return DISP_E_TYPEMISMATCH;
-        if (high < low) {
-            member.clear();
-            return S_OK;
-        }
-        if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&bytes))))
-            return E_FAIL;
-        member.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(high - low) + 1);
-        SafeArrayUnaccessData(array);
-        return S_OK;
+    CString bytes;
+    if (const HRESULT read = BytesFromClient(value, bytes); read != S_FALSE) {
+        if (read == S_OK)
+            member = bytes;
+        return read;
     }
     CComVariant text;
     if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR)))
@@ -261,8 +250,8 @@ const Table& CZnltermDocDispatch::GetDispatchTable() {
              // A client's host gets the judgement a typed one gets; refused, it changes nothing.
              CConnectInfo* info = self.GetDocument() ? self.GetDocument()->GetConnectInfo() : nullptr;
              if (call.IsPut() && info)
-                 if (const CString refusal =
-                         HostNameRefusal(call.Text(0), info->GetProtocolName() ? info->GetProtocolName() : "");
+                 if (const CString refusal = HostNameRefusal(
+                         call.Text(0), info->GetProtocolName() ? info->GetProtocolName() : "");
                      !refusal.empty())
                      return call.Raise(0, refusal);
              return ConnectionText(self, call, &CConnectInfo::GetHostName, &CConnectInfo::SetHostName);
@@ -415,9 +404,26 @@ BOOL CZnltermDocDispatch::RetrieveData() {
     m_szReadBuffer.clear();
     if (!m_pDocument || !m_pDocument->IsConnected())
         return FALSE;
+    // Outside stream mode the reader thread owns the connection: a second read would wait behind the
+    // reader's (for as long as the host stays silent) with the whole program, and race it for the data.
+    if (!m_pDocument->IsStreamMode())
+        return FALSE;
+    // A reader asked to pause may still be finishing its read: until it has paused, nothing is read here.
+    if (const CReadThread* reader = m_pDocument->GetReadThread()) {
+        const ReaderShared::State state = reader->State();
+        if (state != ReaderShared::State::Paused && state != ReaderShared::State::Ended)
+            return TRUE;
+    }
+    CTeData* data = m_pDocument->GetTeData();
+    // Some connections' reads wait for data without a limit (a serial line or modem that blocks): only
+    // what has arrived is read, so the call never waits for the host. A connection says so by its count
+    // (a socket's says whether anything, its end included, is there to read).
+    unsigned long waiting = 0;
+    if (!data->GetRXCount(0, &waiting) || waiting == 0)
+        return TRUE;
     char buffer[kRetrieveLimit + 1];
     unsigned long read = 0;
-    const int result = m_pDocument->GetTeData()->ReadConnection(buffer, kRetrieveLimit, &read);
+    const int result = data->ReadConnection(buffer, kRetrieveLimit, &read);
     read = std::min(read, kRetrieveLimit);
     if (result && read > 0) {
         m_szReadBuffer.assign(buffer, read);

@@ -2,6 +2,7 @@
 #include "terminal/automation/LiveSend.h"
 
 #include "platform/Beep.h"
+#include "platform/SafeArray.h"
 #include "platform/Variant.h"
 #include "terminal/automation/CSessionAutomation.h"
 #include "terminal/document/CZnltermDoc.h"
@@ -37,6 +38,49 @@ CTypedTextQueue::Result TypeKeepingWindowLive(CZnltermDoc& document, std::u16str
 
 std::u16string TextFromClient(const CString& bytes) {
     return Utf8OrLatin1ToUtf16(bytes);
+}
+
+HRESULT BytesFromClient(const VARIANT& given, CString& bytes) {
+    const VARIANT* value = &given;
+    if (value->vt == (VT_VARIANT | VT_BYREF) && value->pvarVal)
+        value = value->pvarVal;
+    SAFEARRAY* array = nullptr;
+    if (value->vt == (VT_ARRAY | VT_UI1))
+        array = value->parray;
+    else if (value->vt == (VT_ARRAY | VT_UI1 | VT_BYREF) && value->pparray)
+        array = *value->pparray;
+    else
+        return S_FALSE;
+    LONG low = 0;
+    LONG high = -1;
+    if (!array || SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetLBound(array, 1, &low)) ||
+        FAILED(SafeArrayGetUBound(array, 1, &high)))
+        return DISP_E_TYPEMISMATCH;
+    if (high < low) {
+        bytes.clear();
+        return S_OK;
+    }
+    BYTE* data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&data))))
+        return E_FAIL;
+    bytes.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(high - low) + 1);
+    SafeArrayUnaccessData(array);
+    return S_OK;
+}
+
+HRESULT TextFromClient(const VARIANT& value, std::u16string& text) {
+    CString bytes;
+    const HRESULT read = BytesFromClient(value, bytes);
+    if (read != S_FALSE) {
+        if (read == S_OK)
+            text = TextFromClient(bytes);
+        return read;
+    }
+    CComVariant converted;
+    if (FAILED(VariantChangeType(&converted, &value, 0, VT_BSTR)))
+        return DISP_E_TYPEMISMATCH;
+    text = BstrToUtf16(converted.bstrVal);
+    return S_OK;
 }
 
 } // namespace qrt::term

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/Types.h"
+#include "platform/Variant.h"
 #include "terminal/automation/CTypedTextQueue.h"
 
 class CZnltermDoc;
@@ -25,5 +26,12 @@ CTypedTextQueue::Result TypeKeepingWindowLive(CZnltermDoc& document, std::u16str
 // client reads from the screen; bytes that are not UTF-8 are Latin-1, a character a byte, as older
 // clients send them.
 std::u16string TextFromClient(const CString& bytes);
+
+// The bytes of a one-dimensional array of bytes, given by value or by reference, as clients send bytes.
+// S_FALSE (bytes untouched) when the value holds no array of bytes; DISP_E_TYPEMISMATCH for an array of
+// bytes of another shape.
+HRESULT BytesFromClient(const VARIANT& value, CString& bytes);
+// A text a client gives by name: an array of bytes, read as above, or anything that reads as a text.
+HRESULT TextFromClient(const VARIANT& value, std::u16string& text);
 
 } // namespace qrt::term

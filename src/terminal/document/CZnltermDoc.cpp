@@ -26,6 +26,7 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/TerminationRequest.h"
 #include "rules/CParseDetails.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CReadThread.h"
@@ -195,7 +196,9 @@ BOOL CZnltermDoc::CheckCanReplaceSession() {
         AfxMessageBox(DocumentText(IDS_DISCONNECT_FIRST), MB_OK);
         return FALSE;
     }
-    return AfxMessageBox(DocumentText(IDS_CONFIRM_CLOSE_CONNECTION), MB_YESNO) == IDYES;
+    const bool yes = AfxMessageBox(DocumentText(IDS_CONFIRM_CLOSE_CONNECTION), MB_YESNO) == IDYES;
+    // A box that the program's end closed gives its default, Yes, with nobody's word: the session stays.
+    return yes && !qrt::ui::IsProgramEnding();
 }
 
 BOOL CZnltermDoc::OnNewDocument() {

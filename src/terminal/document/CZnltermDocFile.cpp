@@ -250,14 +250,15 @@ void CZnltermDoc::KeepChangedSessionCopy() {
         stem = "session";
     // Written whole under a hidden name in the same folder first (so that the component names stored
     // relative to the session fit the copy), then copied to the first free number, never over a file.
-    const CString written = folder + "/.~" + stem + "-" + std::to_string(::getpid()) + ".zzt";
+    CString written;
     bool stored = false;
     if (!folder.empty()) {
         const CString sessionPath = m_strSessionPath;
         m_bStoringKeptCopy = TRUE;
         try {
             CFile file;
-            if (file.Open(written.c_str(), CFile::modeCreate | CFile::modeWrite)) {
+            if (file.OpenNewBeside((folder + "/" + stem + ".zzt").c_str())) {
+                written = file.GetFilePath();
                 CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete);
                 Serialize(ar);
                 ar.Close();
@@ -272,7 +273,8 @@ void CZnltermDoc::KeepChangedSessionCopy() {
     }
     // Numbered from 1 even where the name is free: the copy is never taken for the user's own file.
     const CString kept = stored ? qrt::ui::CopyToFreeName(written, folder, stem, ".zzt", 1) : CString();
-    DeleteFile(written.c_str());
+    if (!written.empty())
+        DeleteFile(written.c_str());
     if (!kept.empty())
         std::fprintf(stderr,
                      "The program ended before the session's changes were saved: they have been kept as "

@@ -323,6 +323,40 @@ TEST_F(SshPeer, CloseWhileTheReaderWaitsEndsTheRead) {
     EXPECT_TRUE(ended);
 }
 
+// Data the host sent in one message and not all read yet counts as waiting, though the socket is empty:
+// a client that reads only what waits (stream mode) reads the rest.
+TEST_F(SshPeer, TheRestOfAMessageCountsAsWaiting) {
+    ASSERT_TRUE(StartDaemon("host-rest"));
+    Settings(PasswordSettings());
+    DWORD handle = 0;
+    ExpectUnknownHost(false);
+    ASSERT_TRUE(Open(handle)) << std::hex << qrtGetErrorValue(0);
+    const std::string command = "stty -echo; printf 'mark-%s-end' 0123456789; read x\r";
+    DWORD sent = 0;
+    ASSERT_TRUE(ZnlWriteConnection(handle, command.data(), static_cast<DWORD>(command.size()), &sent));
+    std::string read;
+    const auto deadline = qrt::test::Deadline(60000);
+    while (read.find("mark-01234") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        char byte = 0;
+        DWORD count = 0;
+        ASSERT_TRUE(ZnlReadConnection(handle, &byte, 1, &count));
+        read.append(&byte, count);
+    }
+    ASSERT_NE(read.find("mark-01234"), std::string::npos) << read;
+    DWORD waiting = 0;
+    EXPECT_TRUE(ZnlGetRXCount(handle, 0, &waiting));
+    EXPECT_GT(waiting, 0u);
+    while (read.find("mark-0123456789-end") == std::string::npos && waiting > 0) {
+        char buffer[64];
+        DWORD count = 0;
+        ASSERT_TRUE(ZnlReadConnection(handle, buffer, sizeof buffer, &count));
+        read.append(buffer, count);
+        ZnlGetRXCount(handle, 0, &waiting);
+    }
+    EXPECT_NE(read.find("mark-0123456789-end"), std::string::npos) << read;
+    EXPECT_TRUE(ZnlCloseConnection(handle));
+}
+
 TEST_F(SshPeer, ServersThatAreNotSshOneOrStopFailTheOpen) {
     const std::string banner = "SSH-1.5-Stops\n";
     struct Case {

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/socket.h>
@@ -25,6 +27,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/OleDragDrop.h"
+#include "platform/ui/TerminationRequest.h"
 #include "support/TestSupport.h"
 #include "terminal/automation/CAutomationServer.h"
 #include "terminal/automation/CDdeTopic.h"
@@ -33,6 +36,7 @@
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
 #include "terminal/automation/ScreenPlacement.h"
+#include "terminal/document/CReadThread.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "utils/URLLaunch.h"
 
@@ -273,6 +277,109 @@ TEST_F(AutomationTest, HostDataAndTheScreenThroughTheDocument) {
     EXPECT_EQ(Text(m_dispatch, "szWriteBuffer"), "");
     ASSERT_TRUE(True(m_dispatch, "Disconnect"));
     EXPECT_FALSE(True(m_dispatch, "Disconnect")) << "nothing left to disconnect";
+}
+
+// A client reading the connection itself reads only what has arrived: on a connection whose reads wait
+// for the host (as a serial line's do) the call still answers at once. Outside stream mode, and while the
+// reader has not yet paused, the reader owns the connection and the call reads nothing.
+TEST_F(AutomationTest, RetrieveDataNeverWaitsForTheHost) {
+    // Should a call wait for the host after all, the host floods every read in the end (one answer would
+    // free only one of two waiting reads) and the test fails.
+    struct Rescue {
+        explicit Rescue(MemoryComms& host) : comms(host) {}
+        MemoryComms& comms;
+        std::mutex lock;
+        std::condition_variable done;
+        bool over = false;
+        std::thread thread{[this] {
+            std::unique_lock guard(lock);
+            if (!done.wait_for(guard, std::chrono::seconds(20), [this] { return over; }))
+                comms.SetMode(MemoryComms::Mode::Flood);
+        }};
+        ~Rescue() {
+            {
+                std::lock_guard guard(lock);
+                over = true;
+            }
+            done.notify_all();
+            thread.join();
+        }
+    } rescue(m_comms);
+    const auto retrieved = [&]() -> std::optional<CString> {
+        if (!True(m_dispatch, "RetrieveData"))
+            return std::nullopt;
+        return Text(m_dispatch, "szReadBuffer");
+    };
+
+    ASSERT_TRUE(True(m_dispatch, "Connect"));
+    CReadThread* reader = m_document->GetReadThread();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return m_comms.ReadsInProgress() == 1; }));
+    ASSERT_EQ(retrieved(), std::nullopt) << "outside stream mode";
+    EXPECT_EQ(m_comms.ReadsInProgress(), 1) << "only the reader reads";
+
+    ASSERT_TRUE(True(m_dispatch, "SetStreamMode"));
+    EXPECT_EQ(retrieved(), CString()) << "the reader has not paused yet";
+    HostShows("first", "first");
+    ASSERT_TRUE(PumpUntil([&] { return reader->State() == ReaderShared::State::Paused; }));
+    EXPECT_EQ(retrieved(), CString()) << "nothing has arrived";
+    m_comms.HostSends("second");
+    EXPECT_EQ(retrieved(), CString("second"));
+    EXPECT_NE(ScreenText(m_document->GetTeData()).find("second"), std::string::npos);
+
+    ASSERT_TRUE(True(m_dispatch, "ResetStreamMode"));
+    EXPECT_EQ(retrieved(), std::nullopt) << "the reader reads again";
+    HostShows("third", "third");
+}
+
+// The program is stopped (SIGTERM) while OpenFile asks whether to close the session's connection: the
+// box's default Yes is nobody's word, so the session stays as it was and OpenFile answers that the file
+// was not opened.
+QRT_TEST_CHILD(OpenFileStoppedAtItsBox) {
+    qrt::ui::ResetAutomation();
+    TestKeyMapFactory keyMaps;
+    MemoryComms comms;
+    CSessionAutomation::Install();
+    const std::string& path = args.at(0);
+    {
+        CZnltermDoc other;
+        if (!other.OnNewDocument())
+            return 10;
+        GiveConnection(other, "other.example");
+        if (!other.OnSaveDocument(path.c_str()))
+            return 11;
+    }
+    CZnltermDoc document;
+    document.SetComms(&comms);
+    if (!document.OnNewDocument())
+        return 12;
+    GiveConnection(document);
+    CComPtr<IDispatch> dispatch = CSessionAutomation::Find(document)->GetDispatch();
+    if (!True(dispatch, "Connect"))
+        return 13;
+    qrt::ui::CloseMainWindowOnTerminate();
+    int boxes = 0;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), [&](qrt::ui::ModalWindow&) {
+        ++boxes;
+        raise(SIGTERM);
+        const auto deadline = qrt::test::Deadline(10000);
+        while (!qrt::ui::IsProgramEnding() && std::chrono::steady_clock::now() < deadline)
+            qrt::ui::ProcessPendingEvents();
+    });
+    const bool opened = True(dispatch, "OpenFile", {CComVariant(CString(path))});
+    if (!qrt::ui::IsProgramEnding() || boxes != 1)
+        return 2;
+    if (opened)
+        return 3;
+    if (CString(document.GetConnectInfo()->GetHostName()) != "host.example" || !document.IsConnected())
+        return 4;
+    document.CloseConnection(TRUE);
+    return 0;
+}
+
+TEST(AutomationEnding, OpenFileStoppedAtItsBoxOpensNothing) {
+    EXPECT_EQ(qrt::test::RunChild("OpenFileStoppedAtItsBox", {qrt::test::TestHome() + "/other.zzt"}, 60000),
+              0);
 }
 
 TEST_F(AutomationTest, SessionObjectReportsToItsFirstSink) {

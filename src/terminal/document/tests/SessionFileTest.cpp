@@ -235,6 +235,28 @@ TEST_F(SessionFileTest, SavedSessionReadsBackAndStoresTheCurrentVersion) {
     EXPECT_FALSE(reread.IsReadOnlySession());
 }
 
+// A session saves under any name its folder allows, up to the longest a name may be, and nothing of the
+// save is left beside it.
+TEST_F(SessionFileTest, ASessionSavesUnderTheLongestNameItsFolderAllows) {
+    const std::string folder = Folder() + "/long";
+    std::filesystem::create_directories(folder);
+    for (const std::size_t length : {size_t{249}, size_t{255}}) {
+        const std::string path = folder + "/" + std::string(length - 4, 's') + ".zzt";
+        {
+            CZnltermDoc document;
+            ASSERT_TRUE(document.OnNewDocument());
+            GiveConnection(document, "long.host");
+            EXPECT_TRUE(document.OnSaveDocument(path.c_str())) << length;
+        }
+        CZnltermDoc reread;
+        ASSERT_TRUE(reread.OnNewDocument());
+        ASSERT_TRUE(reread.OnOpenDocument(path.c_str())) << length;
+        EXPECT_STREQ(reread.GetConnectInfo()->GetHostName(), "long.host") << length;
+        std::filesystem::remove(path);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 TEST_F(SessionFileTest, DamagedFilesAreRefusedAndLeaveTheOpenSessionAlone) {
     const std::string folder = Folder();
     const std::string good = folder + "/good.zzt";
