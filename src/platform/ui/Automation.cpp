@@ -163,7 +163,10 @@ int RunModal(ModalRequest& request) {
     window.m_running = request.running;
     window.m_press = request.press;
     window.m_common = request.common;
-    QWidget* context = WidgetOf(request.window);
+    // What a script or a cancel does to the window is timed within this run only: the dialog's object
+    // (behind end and running) may be gone once the run returns, though its widget lingers a while.
+    QObject run;
+    QObject* context = &run;
     auto end = request.end;
     auto running = request.running;
     int cancel = request.cancelResult;
