@@ -5,6 +5,9 @@
 // one host with the same job name apart), so that jobs survive a restart. Requests to CUPS that may
 // still arrive after the server gave up on them, and the CUPS jobs of removed jobs, are kept as withdrawn
 // ("Withdrawn " + job-uuid = when) and cancelled when CUPS lists them (they arrive held, see CPrintThread).
+// The documents CUPS confirmed it let print are kept for a while (below the printer's key, "Released",
+// job-uuid = when, print line and who the job is), so that one CUPS brings back held after a crash is known
+// as the job's: listed with the reason, never let print again, and removed by its own user.
 //
 // Thread rules: the document's lock guards every queue; workers call back through CPrintThread::Owner
 // from their threads and take that lock themselves. Nothing under that lock asks CUPS: the queue lists
@@ -73,6 +76,9 @@ public:
     // are forgotten. Nothing to do (no question to CUPS) when none is withdrawn. Asks CUPS: never with the
     // document's lock held (the print-system watch calls it).
     static void CancelWithdrawn(const CString& printer);
+    // CUPS confirmed it let the document of the line-th print line of the job print. Any thread.
+    static void NoteReleased(const CString& printer, const CString& uuid, size_t line, const CString& jobName,
+                             const CString& remoteHost, const CString& user);
     // Starts again the jobs that the printer could not take; returns how many.
     int RetryHeld();
     void CancelAll();
@@ -127,7 +133,15 @@ private:
         CString error;
         bool forOperator = false;         // not tried again: only lprm (or the next start) ends the wait
         std::vector<DWORD> heldAtPrinter; // its documents CUPS holds: the job's, not listed on their own
+        std::vector<CString> unsettled;   // the job-uuids of its documents sent and not let print: likewise
     };
+    // A document CUPS confirmed it let print, as NoteReleased keeps it.
+    struct ReleasedDocument {
+        JobIdentity identity;
+        size_t line = 0;
+    };
+    static bool FindReleased(const CString& printer, const CString& uuid, ReleasedDocument* document);
+    static void ForgetReleased(const CString& printer, const CString& uuid);
     std::vector<HeldJob> m_held;
     std::vector<Entry> m_listing; // the last refreshed listing, and the next entry to give
     size_t m_nextEntry = 0;

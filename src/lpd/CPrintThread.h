@@ -23,6 +23,7 @@
 
 #include "lpd/CControlFile.h"
 #include "lpd/CHandOverLog.h"
+#include "lpd/JobReasons.h"
 #include "platform/PrintSystemJobs.h"
 #include "platform/Types.h"
 #include "platform/ui/Fonts.h"
@@ -101,7 +102,9 @@ private:
     // printed, and sending or releasing it again might print it twice; Error() says why).
     enum class HandedOver { kYes, kNo, kUnknown, kOperator };
     HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry);
-    HandedOver HoldForOperator(const CString& reason);
+    HandedOver HoldForOperator(JobTrouble trouble, size_t line);
+    // Why the printer could not be opened (right after the failure).
+    CString Unopened() const;
     // Notes the document in the log before it goes; false (the document must not go) when the job was
     // cancelled or the log cannot be written.
     bool NoteSending(size_t line, const CString& uuid);
