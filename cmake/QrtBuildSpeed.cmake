@@ -37,6 +37,7 @@ set(QRT_UNITY_SKIP_FILES
     src/platform/PosixIcmp.cpp
     src/platform/PosixSockets.cpp
     src/platform/PrintSystemJobs.cpp
+    src/platform/ProcessLaunch.cpp
     src/platform/ProfileFile.cpp
     src/platform/SpecialFolders.cpp
     src/platform/Telephony.cpp
@@ -45,6 +46,7 @@ set(QRT_UNITY_SKIP_FILES
     src/platform/tests/MessageBroadcastTest.cpp
     src/platform/tests/NamedMutexProcessTest.cpp
     src/platform/tests/NetworkNamespace.cpp
+    src/platform/tests/ProcessLaunchTest.cpp
     src/platform/tests/VariantTest.cpp
     src/platform/ui/CDialog.cpp
     src/platform/ui/CImageList.cpp
@@ -80,6 +82,7 @@ set(QRT_UNITY_SKIP_FILES
     src/lpd/app/CConfigSheet.cpp
     src/lpd/app/CLpd95App.cpp
     src/platform/tests/NetworkNamespace.cpp
+    src/platform/tests/ProcessLaunchTest.cpp
     src/printing/portmon/tests/ConfigSheetTest.cpp
     src/printing/portmon/tests/PortMonitorTest.cpp
     src/ruled/CRulesEditorView.cpp

@@ -124,13 +124,15 @@ TEST_F(ModemPlugin, DialsThroughToAShellAndHangsUp) {
         qrt::ui::ExpectDialog(IDD_DIAL_MODEM, [round](ModalWindow& w) {
             EXPECT_EQ(w.GetText(IDC_MODEM_DIAL_NUMBER), "5551234");
             EXPECT_EQ(w.GetText(IDC_MODEM_LOCATION), "Default Location");
-            if (round == 0)
+            if (round == 0) {
                 EXPECT_TRUE(w.SaveImage(Image("dial.png")));
+            }
             EXPECT_TRUE(w.Press(IDC_MODEM_DIAL));
         });
         qrt::ui::ExpectDialog(IDD_DIAL_PROGRESS, [round](ModalWindow& w) {
-            if (round == 0)
+            if (round == 0) {
                 EXPECT_TRUE(w.SaveImage(Image("progress.png")));
+            }
             WaitUntilClosed(w);
         });
         // Through the comms library, as the terminal connects: the protocol "modem" finds this plug-in.

@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 #include <QWindow>
@@ -26,19 +25,12 @@
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/OleInPlace.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/tests/UiTestSupport.h"
 
 namespace {
 
 using qrt::IpcFields;
 using qrt::ui::MenuLine;
-
-bool PumpUntil(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 const MenuItemTemplate kMenu[] = {
     {MF_POPUP, 0, "&Edit"}, {MF_STRING, 57635, "Cu&t\tCtrl+X"},         {MF_SEPARATOR, 0, nullptr},
@@ -239,8 +231,8 @@ void KeepMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 // of it, so Qt does not try to stand it over a window that is no top-level one (the desktop's manager would
 // not know that owner either).
 TEST(OleInPlaceWindows, WhatAFrameInsideAnotherWindowOwnsIsShownWithoutComplaint) {
-    HWND frame = ::CreateWindowEx(0, "AfxWnd", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                                  0, nullptr, nullptr);
+    HWND frame = ::CreateWindowEx(0, "AfxWnd", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                  nullptr, 0, nullptr, nullptr);
     ASSERT_NE(frame, nullptr);
     QWidget* frameWidget = qrt::ui::WidgetOf(frame);
     frameWidget->winId();
@@ -258,8 +250,8 @@ TEST(OleInPlaceWindows, WhatAFrameInsideAnotherWindowOwnsIsShownWithoutComplaint
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
                          [](qrt::ui::ModalWindow& w) { w.Press(32771); });
     EXPECT_EQ(::TrackPopupMenu(popup.m_hMenu, TPM_RETURNCMD, 10, 10, 0, frame, nullptr), 32771);
-    HWND owned = ::CreateWindowEx(0, "#32770", "Owned", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 50, frame, 0,
-                                  nullptr, nullptr);
+    HWND owned = ::CreateWindowEx(0, "#32770", "Owned", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 50,
+                                  frame, 0, nullptr, nullptr);
     HWND box = ::CreateWindowEx(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 120, 200,
                                 frame, 1, nullptr, nullptr);
     ::SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("One"));

@@ -27,6 +27,7 @@
 #include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/tests/UiTestSupport.h"
 #include "support/QuietProcess.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
@@ -42,13 +43,6 @@ public:
 BEGIN_MESSAGE_MAP(CClosingFrame, CFrameWnd)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
-
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = qrt::test::Deadline(10000);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        qrt::ui::ProcessPendingEvents();
-    return done();
-}
 
 // args[0]: the signal. The first one asks the main window to close; a second one, with a box up, ends
 // every loop with the box unanswered.

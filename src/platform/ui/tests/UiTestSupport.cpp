@@ -2,7 +2,12 @@
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
+
+#include <QCoreApplication>
+
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -30,4 +35,11 @@ bool AddTestResources(const ResourceEntry* entries, std::size_t entryCount, cons
     table.resources = ModuleResources{table.strings.data(), table.strings.size(), table.entries.data(),
                                       table.entries.size()};
     return RegisterModuleResources(&table, &table.resources);
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = qrt::test::Deadline(10000);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }

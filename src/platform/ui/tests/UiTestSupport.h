@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/Resources.h"
 #include "platform/ui/Automation.h"
 
@@ -15,14 +17,18 @@ bool AddTestResources(const ResourceEntry* entries, std::size_t entryCount,
 #define QRT_TEST_RESOURCES_JOIN(a, b) QRT_TEST_RESOURCES_JOIN_(a, b)
 #define QRT_TEST_RESOURCES(entries)                                                                          \
     namespace {                                                                                              \
-    [[maybe_unused]] const bool QRT_TEST_RESOURCES_JOIN(qrtTestResourcesAdded, __COUNTER__) =               \
-        AddTestResources(entries, std::size(entries));                                                       \
+    [[maybe_unused]] const bool QRT_TEST_RESOURCES_JOIN(qrtTestResourcesAdded,                               \
+                                                        __COUNTER__) = AddTestResources(entries,             \
+                                                                                        std::size(entries)); \
     }
 #define QRT_TEST_RESOURCES_WITH_STRINGS(entries, strings)                                                    \
     namespace {                                                                                              \
-    [[maybe_unused]] const bool QRT_TEST_RESOURCES_JOIN(qrtTestResourcesAdded, __COUNTER__) =               \
+    [[maybe_unused]] const bool QRT_TEST_RESOURCES_JOIN(qrtTestResourcesAdded, __COUNTER__) =                \
         AddTestResources(entries, std::size(entries), strings, std::size(strings));                          \
     }
+
+// Runs the event loop until done() holds or the test's time for it (10 s, scaled) is over; whether it holds.
+bool PumpUntil(const std::function<bool()>& done);
 
 class UiTest : public ::testing::Test {
 protected:
