@@ -433,11 +433,19 @@ void CPrintQueue::RefreshSpoolerJobs() {
     const auto listed = [&](DWORD id) {
         return std::any_of(spooled.begin(), spooled.end(), [&](const auto& job) { return job.id == id; });
     };
-    // What CUPS no longer lists, by a look begun after the server noted it, is done with.
-    std::erase_if(m_spooled,
-                  [&](const auto& entry) { return look.look > entry.second.since && !listed(entry.first); });
-    std::erase_if(m_withdrawn,
-                  [&](const auto& entry) { return look.look > entry.second && !listed(entry.first); });
+    // What CUPS no longer lists, by a look begun after the server noted it, is done with; a look CUPS did
+    // not answer lists nothing and says nothing.
+    m_trouble.clear();
+    if (look.Answered()) {
+        std::erase_if(m_spooled, [&](const auto& entry) {
+            return look.look > entry.second.since && !listed(entry.first);
+        });
+        std::erase_if(m_withdrawn,
+                      [&](const auto& entry) { return look.look > entry.second && !listed(entry.first); });
+    } else {
+        m_trouble = QueueReason(look.answer == PrintSystemAnswer::kUnreachable ? JobTrouble::kUnreachable
+                                                                               : JobTrouble::kNoAnswer);
+    }
     // A job that a worker is still handing over, or that waits for a retry, is the server's entry below,
     // not one of its own: the worker knows its documents' identifiers once each is handed over, and the one
     // being handed over carries the worker's document name. A document CUPS holds is part of its job.
@@ -446,13 +454,15 @@ void CPrintQueue::RefreshSpoolerJobs() {
         return it == look.known.end() ? nullptr : &it->second;
     };
     const auto ours = [&](const qrt::printing::SpoolerJobEntry& job) {
+        const PrintSystemJob* cups = known(job.id);
         const bool working = std::any_of(m_workers.begin(), m_workers.end(), [&](const auto& worker) {
             const auto documents = worker->SpoolerDocuments();
+            const auto unanswered = worker->UnansweredUuids();
             return std::any_of(documents.begin(), documents.end(),
                                [&](const auto& d) { return d.id == job.id; }) ||
-                   (worker->IsPrinting() && job.document == worker->DocumentName());
+                   (worker->IsPrinting() && job.document == worker->DocumentName()) ||
+                   (cups && std::find(unanswered.begin(), unanswered.end(), cups->uuid) != unanswered.end());
         });
-        const PrintSystemJob* cups = known(job.id);
         return working || std::any_of(m_held.begin(), m_held.end(), [&](const HeldJob& held) {
                    return std::find(held.heldAtPrinter.begin(), held.heldAtPrinter.end(), job.id) !=
                               held.heldAtPrinter.end() ||

@@ -102,6 +102,9 @@ public:
     // (false after the last).
     void RefreshSpoolerJobs();
     bool NextListingEntry(Entry* entry);
+    // Why none of the queue's jobs can print now, as of the last refreshed listing (empty: nothing keeps
+    // them).
+    const CString& Trouble() const { return m_trouble; }
     // Removes the jobs that the operand names (job name, or the user) when the request comes from the
     // job's own host (compared without regard to case) and user: jobs printing or waiting here, and
     // jobs already with the printer's spooler. What CUPS has of them is withdrawn, and cancelled there by
@@ -145,6 +148,7 @@ private:
     std::vector<HeldJob> m_held;
     std::vector<Entry> m_listing; // the last refreshed listing, and the next entry to give
     size_t m_nextEntry = 0;
+    CString m_trouble;
     // Control file -> the reason last reported to the event log for it, so that a job retried every
     // 30 s is reported once for each reason, not at every retry.
     std::map<CString, CString> m_reported;

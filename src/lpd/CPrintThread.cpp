@@ -148,9 +148,14 @@ bool CPrintThread::StartJob(const CString& controlFile, const CString& jobName, 
     m_log.Open(controlFile);
     // The print system's jobs of documents sent before are this job's from the start (a listing shows
     // them as the job, not as jobs of their own).
-    for (const auto& [line, entry] : m_log.Entries())
-        if (entry.answered)
+    for (const auto& [line, entry] : m_log.Entries()) {
+        if (entry.answered) {
             AddDocument(entry.id, entry.uuid, entry.held);
+        } else {
+            std::lock_guard guard(m_jobsLock);
+            m_unanswered.push_back(entry.uuid);
+        }
+    }
     m_user = m_reader.GetUser();
     PrintFile first;
     if (!m_reader.NextPrintFile(&first))
@@ -178,6 +183,11 @@ CString CPrintThread::ShownUserOf(const CString& user) {
 std::vector<CPrintThread::SpoolerDocument> CPrintThread::SpoolerDocuments() const {
     std::lock_guard guard(m_jobsLock);
     return m_documents;
+}
+
+std::vector<CString> CPrintThread::UnansweredUuids() const {
+    std::lock_guard guard(m_jobsLock);
+    return m_unanswered;
 }
 
 void CPrintThread::AddDocument(DWORD id, const CString& uuid, bool held) {

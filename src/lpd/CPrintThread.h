@@ -88,6 +88,9 @@ public:
         bool held = false;
     };
     std::vector<SpoolerDocument> SpoolerDocuments() const;
+    // The job-uuids of the documents an earlier run sent without hearing the answer (any thread): a job
+    // CUPS lists under one of them is this job's.
+    std::vector<CString> UnansweredUuids() const;
 
 private:
     void Run();
@@ -144,8 +147,9 @@ private:
     std::atomic<bool> m_printing{false};
     HANDLE m_printEvent = nullptr;
     CString m_error;
-    mutable std::mutex m_jobsLock; // guards m_documents, which listings read while the worker prints
+    mutable std::mutex m_jobsLock; // guards m_documents and m_unanswered, which listings read while it prints
     std::vector<SpoolerDocument> m_documents;
+    std::vector<CString> m_unanswered;
     unsigned long long m_ticket = 0; // place in the server's line for the printer turn
 };
 

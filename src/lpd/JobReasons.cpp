@@ -10,18 +10,18 @@ CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& 
     const CString mayHavePrinted = "the print system may have printed " + document + " already";
     switch (trouble) {
     case JobTrouble::kUnreachable:
-        return "CUPS cannot be reached";
+        return "the print system cannot be reached";
     case JobTrouble::kNoAnswer: {
         const CString how = " (" + (words.empty() ? CString("the connection to it broke") : words) + ")";
         switch (step) {
         case JobStep::kOpen:
-            return "CUPS did not answer whether it has the printer" + how;
+            return "the print system did not answer whether it has the printer" + how;
         case JobStep::kSend:
-            return "CUPS did not answer whether it took " + document + how;
+            return "the print system did not answer whether it took " + document + how;
         case JobStep::kRelease:
-            return "CUPS did not answer whether it lets " + document + " print" + how;
+            return "the print system did not answer whether it lets " + document + " print" + how;
         default:
-            return "CUPS did not answer whether it has " + document + how;
+            return "the print system did not answer whether it has " + document + how;
         }
     }
     case JobTrouble::kRefused:
@@ -29,14 +29,23 @@ CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& 
         case JobStep::kOpen:
             return JobReason(step, JobTrouble::kFailed, line, words);
         case JobStep::kRelease:
-            return "CUPS holds " + document + " and did not let it print: " + words;
+            return "the print system holds " + document + " and did not let it print: " + words;
         case JobStep::kAsk:
-            return "CUPS did not say whether it has " + document + ": " + words;
+            return "the print system did not say whether it has " + document + ": " + words;
         default:
             return "printer refused the job: " + words;
         }
     case JobTrouble::kNoRecord:
-        return step == JobStep::kOpen ? "CUPS has no printer " + words : "CUPS has no record of " + document;
+        switch (step) {
+        case JobStep::kOpen:
+            return "the print system has no printer " + words;
+        case JobStep::kRelease:
+            // Held there, it had not printed: the print system lost it (it was restarted before it saved
+            // it), and the server sends it again. Its number at the print system names nothing now.
+            return "the print system lost " + document + " before printing it; it is sent again";
+        default:
+            return "the print system has no record of " + document;
+        }
     case JobTrouble::kFailed:
         switch (step) {
         case JobStep::kOpen:
@@ -58,9 +67,15 @@ CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& 
         return mayHavePrinted + " and keeps no record of it: held, not sent again (lprm removes the job)";
     case JobTrouble::kBroughtBack:
         return mayHavePrinted +
-               ": it let it print and now holds it again; not let print again (lprm removes it)";
+               ": it printed it and, restarted, holds it again; not let print again (lprm removes it)";
     }
     return words;
+}
+
+CString QueueReason(JobTrouble trouble) {
+    const CString kept = ": jobs wait here, and print once it answers";
+    return trouble == JobTrouble::kUnreachable ? "The print system cannot be reached" + kept
+                                               : "The print system does not answer" + kept;
 }
 
 } // namespace qrt::lpd

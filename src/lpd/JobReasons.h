@@ -35,5 +35,8 @@ enum class JobTrouble {
 
 // The reason, for the document of the line-th print line (from 0).
 CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& words = {});
+// Why no job of a printer's queue prints now, as a listing's first line (trouble: kUnreachable or
+// kNoAnswer, the print system's trouble at the last look).
+CString QueueReason(JobTrouble trouble);
 
 } // namespace qrt::lpd

@@ -191,3 +191,20 @@ PrintSystemAnswer PrintSystemHasPrinter(const CString& printer) {
     cups.deleteIpp(response);
     return answer;
 }
+
+PrintSystemAnswer PrintSystemReachable() {
+    const JobCalls& cups = Calls();
+    if (!cups.newRequest)
+        return PrintSystemAnswer::kUnreachable;
+    ipp_t* request = cups.newRequest(IPP_OP_CUPS_GET_DEFAULT);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/");
+    PrintSystemAnswer answer = response && cups.statusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE
+                                   ? PrintSystemAnswer::kDone
+                                   : Failure(cups, response, nullptr);
+    cups.deleteIpp(response);
+    // Any answer (no default printer, a refusal) says it is there.
+    if (answer == PrintSystemAnswer::kRefused || answer == PrintSystemAnswer::kNoRecord)
+        answer = PrintSystemAnswer::kDone;
+    return answer;
+}

@@ -39,3 +39,5 @@ PrintSystemAnswer ReleasePrintSystemJob(const CString& printer, DWORD id, CStrin
 // Whether the print system has the printer (kDone) or none of that name (kNoRecord), or what kept it from
 // saying.
 PrintSystemAnswer PrintSystemHasPrinter(const CString& printer);
+// Whether the print system answers at all (kDone), or what kept it from answering.
+PrintSystemAnswer PrintSystemReachable();

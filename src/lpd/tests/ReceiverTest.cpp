@@ -446,11 +446,15 @@ TEST_F(LpdFixture, QueueStateListsWaitingJobsAndRemovalNeedsTheJobsHostAndUser) 
     EXPECT_EQ(empty.sent, std::string("No entries\r\n\0", 13));
     q.reset();
 
-    for (const char* job : {"123", "456"}) {
+    const struct {
+        const char* job;
+        const char* user;
+    } jobs[] = {{"123", "joe"}, {"456", "joe"}, {"789", "ann"}, {"790", "ann"}};
+    for (const auto& job : jobs) {
         MemoryLink link;
         auto receiver = Receiver(link, "Client.Example");
-        Feed(*receiver, Job("lp", Control("client", "joe", {std::string("ldfA") + job + "client"}),
-                            {{std::string("dfA") + job + "client", job}}));
+        Feed(*receiver, Job("lp", Control("client", job.user, {std::string("ldfA") + job.job + "client"}),
+                            {{std::string("dfA") + job.job + "client", job.job}}));
         receiver->PeerClosed();
     }
     MemoryLink listing;
@@ -458,7 +462,9 @@ TEST_F(LpdFixture, QueueStateListsWaitingJobsAndRemovalNeedsTheJobsHostAndUser) 
     Feed(*l, "\x04lp\n");
     EXPECT_EQ(listing.sent,
               std::string("123\tClient.Example\tFrom CLIENT.EXAMPLE for user joe\tSpooling\tjoe\r\n"
-                          "456\tClient.Example\tFrom CLIENT.EXAMPLE for user joe\tSpooling\tjoe\r\n") +
+                          "456\tClient.Example\tFrom CLIENT.EXAMPLE for user joe\tSpooling\tjoe\r\n"
+                          "789\tClient.Example\tFrom CLIENT.EXAMPLE for user ann\tSpooling\tann\r\n"
+                          "790\tClient.Example\tFrom CLIENT.EXAMPLE for user ann\tSpooling\tann\r\n") +
                   std::string(1, '\0'));
     l.reset();
 
@@ -469,7 +475,8 @@ TEST_F(LpdFixture, QueueStateListsWaitingJobsAndRemovalNeedsTheJobsHostAndUser) 
     const Removal refused[] = {
         {"other.example", "\x05lp joe 123\n"},  // another host
         {"client.example", "\x05lp ann 123\n"}, // another user
-        {"client.example", "\x05lp joe\n"},     // no job named
+        {"other.example", "\x05lp joe\n"},      // every job of the agent, from another host
+        {"client.example", "\x05lp bob\n"},     // every job of an agent who has none
     };
     for (const Removal& r : refused) {
         MemoryLink link;
@@ -477,11 +484,13 @@ TEST_F(LpdFixture, QueueStateListsWaitingJobsAndRemovalNeedsTheJobsHostAndUser) 
         Feed(*receiver, r.line);
         EXPECT_EQ(link.sent, "");
     }
-    MemoryLink remove;
-    auto r = Receiver(remove, "CLIENT.example"); // host names compare without regard to case
-    Feed(*r, "\x05lp joe 123\n");
-    EXPECT_EQ(remove.sent, "");
-    r.reset();
+    // Host names compare without regard to case; the agent alone (lprm -) removes all of his jobs.
+    for (const char* line : {"\x05lp joe 123\n", "\x05lp ann\n"}) {
+        MemoryLink remove;
+        auto r = Receiver(remove, "CLIENT.example");
+        Feed(*r, line);
+        EXPECT_EQ(remove.sent, "");
+    }
 
     SetEvent(turn);
     CloseHandle(turn);
