@@ -10,7 +10,6 @@
 
 #include "lpd/CControlFile.h"
 #include "lpd/CHandOverLog.h"
-#include "lpd/JobReasons.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "platform/EventLog.h"
@@ -561,7 +560,10 @@ std::vector<CPrintQueue::Entry> CLpd95Doc::CurrentListing(const CString& printer
 }
 
 CString CLpd95Doc::MissingQueueReason() const {
-    return m_printSystemUnreachable ? QueueReason(JobTrouble::kUnreachable) : CString();
+    return m_printSystemUnreachable
+               ? CString("the print system cannot be reached, and its printers are not known "
+                         "until it answers")
+               : CString();
 }
 
 std::vector<CPrintQueue::Entry> CLpd95Doc::Listing(const CString& printer) {

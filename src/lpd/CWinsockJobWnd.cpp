@@ -229,7 +229,7 @@ void CWinsockJobWnd::CommandLine(const CString& line) {
             // lpq shows what it gets: say why there is no listing.
             const CString why = m_document.MissingQueueReason();
             CString reply = "Queue \"" + Printable(queue) + "\" " +
-                            (why.empty() ? CString("does not exist") : "is not known now. " + why) + "\r\n";
+                            (why.empty() ? CString("does not exist") : "is not known now: " + why) + "\r\n";
             reply.push_back('\0');
             m_link.Send(reply.data(), reply.size());
         } else {

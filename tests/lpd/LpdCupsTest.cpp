@@ -1318,7 +1318,7 @@ TEST_F(LpdCups, WhileCupsCannotBeReachedLpqSaysSoAndJobsAreKept) {
     StopServer();
     StartServer();
     state = ShortQueueState(server->Port(), "lpdcups");
-    EXPECT_NE(state.find("is not known now. The print system cannot be reached"), std::string::npos) << state;
+    EXPECT_NE(state.find("is not known now: the print system cannot be reached"), std::string::npos) << state;
 
     ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
     document->ReloadQueuesIfPrintersChanged();
