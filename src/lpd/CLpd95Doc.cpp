@@ -580,6 +580,12 @@ int CLpd95Doc::RemoveJobs(const CString& printer, const CString& operand, const 
     return queue ? queue->RemoveJob(operand, remoteHost, agent) : 0;
 }
 
+int CLpd95Doc::RemoveActiveJob(const CString& printer, const CString& remoteHost, const CString& agent) {
+    std::lock_guard guard(m_lock);
+    CPrintQueue* queue = FindQueueByPrinter(printer);
+    return queue ? queue->RemoveActiveJob(remoteHost, agent) : 0;
+}
+
 void CLpd95Doc::AddReceiver() {
     std::lock_guard guard(m_lock);
     ++m_receivers;

@@ -123,6 +123,8 @@ public:
     static std::vector<CString> RecordedJobFiles(const CString& spoolFolder);
     int RemoveJobs(const CString& printer, const CString& operand, const CString& remoteHost,
                    const CString& agent);
+    // The job printing now on the printer, when it is that host's and user's (see CPrintQueue).
+    int RemoveActiveJob(const CString& printer, const CString& remoteHost, const CString& agent);
 
     void AddReceiver();
     void RemoveReceiver();

@@ -538,14 +538,7 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
     for (auto& worker : m_workers) {
         if (worker->Removed() || !matches(worker->JobName(), worker->RemoteHost(), worker->User()))
             continue;
-        // Nothing of the job is left to take up again at the next start (the worker has read its control
-        // file, and reads a data file it has open to the end).
-        worker->Remove();
-        for (const auto& document : worker->SpoolerDocuments())
-            WithdrawSpooled(document.id, document.uuid);
-        EndJobFiles(worker->ControlFile());
-        DeleteValue(RecordName(worker->JobName(), worker->RemoteHost(), worker->ControlFile()).c_str(),
-                    PrinterKey(m_printer));
+        RemoveWorker(*worker);
         ++removed;
     }
     for (auto it = m_held.begin(); it != m_held.end();) {
@@ -592,6 +585,32 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
     if (removed > 0 && m_printSystem)
         m_document.Watch().Want(m_printer);
     return removed;
+}
+
+int CPrintQueue::RemoveActiveJob(const CString& remoteHost, const CString& agent) {
+    // The print turn is the server's, so at most one worker of the queue has it.
+    for (auto& worker : m_workers) {
+        if (worker->Removed() || !worker->IsPrinting())
+            continue;
+        if (!EqualNoCase(worker->RemoteHost(), remoteHost) || worker->User() != agent)
+            return 0;
+        RemoveWorker(*worker);
+        if (m_printSystem)
+            m_document.Watch().Want(m_printer);
+        return 1;
+    }
+    return 0;
+}
+
+void CPrintQueue::RemoveWorker(CPrintThread& worker) {
+    // Nothing of the job is left to take up again at the next start (the worker has read its control
+    // file, and reads a data file it has open to the end).
+    worker.Remove();
+    for (const auto& document : worker.SpoolerDocuments())
+        WithdrawSpooled(document.id, document.uuid);
+    EndJobFiles(worker.ControlFile());
+    DeleteValue(RecordName(worker.JobName(), worker.RemoteHost(), worker.ControlFile()).c_str(),
+                PrinterKey(m_printer));
 }
 
 void CPrintQueue::WorkerStarted(CPrintThread&) {}

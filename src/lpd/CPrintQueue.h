@@ -110,6 +110,10 @@ public:
     // jobs already with the printer's spooler. What CUPS has of them is withdrawn, and cancelled there by
     // the print-system watch. Returns the number removed.
     int RemoveJob(const CString& operand, const CString& remoteHost, const CString& agent);
+    // Removes the job printing now (the worker with the print turn: handing its documents to CUPS, or
+    // waiting for CUPS to let one print) when it comes from that host and user; any other job, or none
+    // printing, is left alone. Returns the number removed (0 or 1).
+    int RemoveActiveJob(const CString& remoteHost, const CString& agent);
 
     // CPrintThread::Owner
     void WorkerStarted(CPrintThread& worker) override;
@@ -117,6 +121,8 @@ public:
     void WorkerEnded() override;
 
 private:
+    // Removes a worker's job: stopped for good, what CUPS has of it withdrawn, its files and record gone.
+    void RemoveWorker(CPrintThread& worker);
     // Deletes a job's files; the documents it sent and did not release are withdrawn.
     void EndJobFiles(const CString& controlFile);
     // Withdraws a CUPS job of the server's and leaves it out of listings until CUPS no longer lists it.

@@ -727,13 +727,17 @@ void CWinsockJobWnd::RemoveJobs(const std::vector<CString>& operands) {
     if (operands.empty())
         return;
     const CString& agent = operands[0];
-    // The agent alone (what "lprm -" sends) asks for all of the agent's jobs from this host; the job
-    // matches by its user then, so never another user's.
-    const std::vector<CString> named =
-        operands.size() > 1 ? std::vector<CString>(operands.begin() + 1, operands.end()) : std::vector{agent};
-    for (const CString& operand : named) {
-        int removed = m_document.RemoveJobs(m_printer, operand, m_remoteHost, agent);
-        TraceLog(3, "REMOVE\t%s from %s for %s : %d\r\n", operand.c_str(), m_remoteHost.c_str(),
+    if (operands.size() == 1) {
+        // The agent alone (what lprm sends with no job named) asks for the job printing now, and only
+        // the agent's own: a job of another user, or the agent's jobs still waiting, stay.
+        int removed = m_document.RemoveActiveJob(m_printer, m_remoteHost, agent);
+        TraceLog(3, "REMOVE\t(printing now) from %s for %s : %d\r\n", m_remoteHost.c_str(), agent.c_str(),
+                 removed);
+        return;
+    }
+    for (size_t i = 1; i < operands.size(); ++i) {
+        int removed = m_document.RemoveJobs(m_printer, operands[i], m_remoteHost, agent);
+        TraceLog(3, "REMOVE\t%s from %s for %s : %d\r\n", operands[i].c_str(), m_remoteHost.c_str(),
                  agent.c_str(), removed);
     }
 }

@@ -215,7 +215,9 @@ protected:
     std::string Queue(const std::string& name) const {
         return name + "@127.0.0.1%" + std::to_string(server->Port());
     }
-    void Lpr(const std::string& queue, const std::string& name, const std::string& bytes) {
+    // untilDone: waits until the server has no job printing or waiting (else only until it took the job).
+    void Lpr(const std::string& queue, const std::string& name, const std::string& bytes,
+             bool untilDone = true) {
         std::string path = (root / "in" / name).string();
         qrt::test::WriteFile(path, bytes);
         int status = -1;
@@ -224,7 +226,9 @@ protected:
         ASSERT_EQ(status, 0) << out;
         // The job is handed over when the server sees the connection close.
         ASSERT_TRUE(WaitFor([&] { return !document->HasReceivers(); }));
-        ASSERT_TRUE(document->WaitUntilIdle(60000));
+        if (untilDone) {
+            ASSERT_TRUE(document->WaitUntilIdle(60000));
+        }
     }
     // The program (not this process's server) set to listen on a free loopback port with the spool and
     // trace given, raw jobs on `rawQueue`: the settings it listens by.
@@ -1329,28 +1333,60 @@ TEST_F(LpdCups, WhileCupsCannotBeReachedLpqSaysSoAndJobsAreKept) {
     EXPECT_EQ(Printed(), std::vector<std::string>{"kept meanwhile\n"});
 }
 
-// lprm with no job ("lprm -") removes all of the user's jobs, here jobs CUPS already has, and no other
-// user's.
-TEST_F(LpdCups, LprmWithOnlyTheUserRemovesThatUsersJobsOnly) {
-    Lpr("lpdheld", "mine", "mine\n");
-    Lpr("lpdheld", "also-mine", "also mine\n");
-    ASSERT_TRUE(SendJob(server->Port(), "lpdheld", "Hclient\nPjoe\nldfA001client\n", "joe's\n"));
-    ASSERT_TRUE(WaitFor([&] { return !document->HasReceivers(); }));
-    ASSERT_TRUE(document->WaitUntilIdle(60000));
-    ASSERT_TRUE(WaitFor([&] { return ActiveAtCups("lpdheld").size() == 3; }, 600)) << cupsd->Log();
-    EXPECT_EQ(document->Listing("lpdheld").size(), 3u);
+// lprm with no job named (plain, or "lprm -") removes the user's job printing now, here one whose release
+// CUPS has not answered yet, and that job only: never another user's job printing, never the user's jobs
+// waiting their turn.
+TEST_F(LpdCups, LprmWithNoJobRemovesOnlyTheUsersJobPrintingNow) {
+    using Kind = qrt::test::HoldingRelay::Kind;
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    StartServerThrough(relay);
+    // The jobs in print order: user, and a star for the one printing.
+    const auto jobs = [&] {
+        std::string text;
+        for (const auto& entry : document->Listing("lpdcups"))
+            text += entry.user + (entry.status == "Printing" ? "* " : " ");
+        return text;
+    };
+    const auto lprm = [&](const std::string& job) {
+        qrt::test::Shell("timeout 60 lprm -P " + Queue("lpdcups") + job + " 2>&1");
+    };
 
-    qrt::test::Shell("timeout 60 lprm -P " + Queue("lpdheld") + " - 2>&1");
-    std::vector<CPrintQueue::Entry> listing;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            listing = document->Listing("lpdheld");
-            return listing.size() == 1 && ActiveAtCups("lpdheld").size() == 1;
-        },
-        600));
-    ASSERT_EQ(listing.size(), 1u);
-    EXPECT_EQ(listing[0].user, "joe");
-    EXPECT_TRUE(Printed().empty());
+    // Another user's job prints: the user's own waiting job stays.
+    relay.HoldRequests(true, Kind::kRelease);
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "joe's first\n"));
+    ASSERT_TRUE(WaitFor([&] { return relay.HeldRequests() > 0; }, 600)) << "no release was asked for";
+    Lpr("lpdcups", "waits", "mine, waiting\n", false);
+    const std::vector<CPrintQueue::Entry> listing = document->Listing("lpdcups");
+    ASSERT_EQ(listing.size(), 2u);
+    const std::string me = listing[1].user;
+    ASSERT_NE(me, "joe");
+    ASSERT_EQ(jobs(), "joe* " + me + " ");
+    lprm("");
+    EXPECT_EQ(jobs(), "joe* " + me + " ");
+    RemoveJobsByHand(server->Port(), "lpdcups", "joe", "001");
+    ASSERT_TRUE(WaitFor([&] { return ActiveAtCups("lpdcups").empty(); }, 600)) << cupsd->Log();
+    relay.PassRequests();
+    ASSERT_TRUE(WaitFor([&] { return Printed().size() == 1; }, 600)) << jobs();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+
+    // The user's job prints: it goes, the user's and another user's waiting jobs stay.
+    relay.HoldRequests(true, Kind::kRelease);
+    Lpr("lpdcups", "prints", "mine, printing\n", false);
+    ASSERT_TRUE(WaitFor([&] { return relay.HeldRequests() > 0; }, 600)) << "no release was asked for";
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "joe's second\n"));
+    ASSERT_TRUE(WaitFor([&] { return !document->HasReceivers(); }));
+    Lpr("lpdcups", "later", "mine, later\n", false);
+    ASSERT_EQ(jobs(), me + "* joe " + me + " ");
+    lprm(" -");
+    EXPECT_EQ(jobs(), "joe " + me + " ");
+    ASSERT_TRUE(WaitFor([&] { return ActiveAtCups("lpdcups").empty(); }, 600)) << cupsd->Log();
+    relay.PassRequests();
+    EXPECT_TRUE(WaitFor([&] { return Printed().size() == 3; }, 600)) << jobs();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    std::vector<std::string> printed = Printed();
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(printed, (std::vector<std::string>{"joe's second\n", "mine, later\n", "mine, waiting\n"}));
 }
 
 // CUPS printed a document the server let print (CUPS confirmed it), and was killed before it noted the
