@@ -14,6 +14,7 @@
 #include "lpd/LpdTrace.h"
 #include "platform/EventLog.h"
 #include "platform/FileSystem.h"
+#include "platform/PrintSystemJobs.h"
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Synchronization.h"
@@ -383,6 +384,11 @@ void CLpd95Doc::SetDefaultPrinterFont(const LOGFONTA* font) {
 
 int CLpd95Doc::LoadQueues(bool keep) {
     std::vector<qrt::printing::PrinterEntry> printers = qrt::printing::ListPrinters();
+    // No CUPS printer listed: CUPS may have none, or be out of reach, which says nothing of its printers.
+    const bool unreachable =
+        std::none_of(printers.begin(), printers.end(), [](const auto& p) { return p.outputPath.empty(); }) &&
+        PrintSystemReachable() != PrintSystemAnswer::kDone;
+    m_printSystemUnreachable = unreachable;
     std::lock_guard guard(m_lock);
     CPrintQueueArray queues;
     std::vector<std::shared_ptr<CPrintQueue>> added;
@@ -392,8 +398,9 @@ int CLpd95Doc::LoadQueues(bool keep) {
             bool present = std::any_of(printers.begin(), printers.end(),
                                        [&](const auto& p) { return p.name == queue->Printer(); });
             // A queue with jobs the printer could not take yet stays (CUPS may be down for a while):
-            // its jobs stay listed and removable, and print when the printer is back.
-            if (present || queue->HasPendingJobs()) {
+            // its jobs stay listed and removable, and print when the printer is back. So do CUPS's queues
+            // while CUPS cannot be asked: hosts are told why nothing prints, and their jobs are kept.
+            if (present || queue->HasPendingJobs() || (unreachable && queue->UsesPrintSystem())) {
                 queues.push_back(queue);
                 namesInUse.push_back(queue->QueueName());
             } else {
@@ -437,7 +444,7 @@ bool CLpd95Doc::PrintersChanged() const {
 }
 
 void CLpd95Doc::ReloadQueuesIfPrintersChanged() {
-    if (PrintersChanged())
+    if (m_printSystemUnreachable || PrintersChanged())
         LoadQueues(true);
 }
 
@@ -541,10 +548,22 @@ bool CLpd95Doc::ListingReady(const CString& printer, unsigned long long ticket) 
     return m_watch->LastLook(printer) > ticket;
 }
 
-std::vector<CPrintQueue::Entry> CLpd95Doc::CurrentListing(const CString& printer) {
+std::vector<CPrintQueue::Entry> CLpd95Doc::CurrentListing(const CString& printer, CString* trouble) {
     std::lock_guard guard(m_lock);
     CPrintQueue* queue = FindQueueByPrinter(printer);
-    return queue ? queue->Listing() : std::vector<CPrintQueue::Entry>();
+    std::vector<CPrintQueue::Entry> entries;
+    if (queue)
+        entries = queue->Listing();
+    if (trouble)
+        *trouble = queue ? queue->Trouble() : CString();
+    return entries;
+}
+
+CString CLpd95Doc::MissingQueueReason() const {
+    return m_printSystemUnreachable
+               ? CString("the print system cannot be reached, and its printers are not known "
+                         "until it answers")
+               : CString();
 }
 
 std::vector<CPrintQueue::Entry> CLpd95Doc::Listing(const CString& printer) {
@@ -559,6 +578,12 @@ int CLpd95Doc::RemoveJobs(const CString& printer, const CString& operand, const 
     std::lock_guard guard(m_lock);
     CPrintQueue* queue = FindQueueByPrinter(printer);
     return queue ? queue->RemoveJob(operand, remoteHost, agent) : 0;
+}
+
+int CLpd95Doc::RemoveActiveJob(const CString& printer, const CString& remoteHost, const CString& agent) {
+    std::lock_guard guard(m_lock);
+    CPrintQueue* queue = FindQueueByPrinter(printer);
+    return queue ? queue->RemoveActiveJob(remoteHost, agent) : 0;
 }
 
 void CLpd95Doc::AddReceiver() {

@@ -6,6 +6,7 @@
 // that lock.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -107,7 +108,11 @@ public:
     // for), ListingReady says whether it came, CurrentListing gives the listing with the last look.
     bool StartListing(const CString& printer, unsigned long long* ticket);
     bool ListingReady(const CString& printer, unsigned long long ticket) const;
-    std::vector<CPrintQueue::Entry> CurrentListing(const CString& printer);
+    // trouble, when given, gets why none of the queue's jobs can print now (empty when nothing keeps them).
+    std::vector<CPrintQueue::Entry> CurrentListing(const CString& printer, CString* trouble = nullptr);
+    // Why a queue name a host asked for may be missing: CUPS's printers are not known while it cannot be
+    // reached (empty otherwise). Any thread; asks nobody.
+    CString MissingQueueReason() const;
     // Starts again the jobs that their printers could not take (the server does so on a timer).
     int RetryFailedJobs();
     // Has the withdrawn requests that CUPS got late cancelled, on every queue (the server does so on a
@@ -118,6 +123,8 @@ public:
     static std::vector<CString> RecordedJobFiles(const CString& spoolFolder);
     int RemoveJobs(const CString& printer, const CString& operand, const CString& remoteHost,
                    const CString& agent);
+    // The job printing now on the printer, when it is that host's and user's (see CPrintQueue).
+    int RemoveActiveJob(const CString& printer, const CString& remoteHost, const CString& agent);
 
     void AddReceiver();
     void RemoveReceiver();
@@ -160,6 +167,8 @@ private:
     int m_threads = 0;
     HANDLE m_printEvent = nullptr;
     std::shared_ptr<CPrintSystemWatch> m_watch; // set for the document's life
+    // CUPS could not be reached when the printers were last listed (not guarded: any thread reads it).
+    std::atomic<bool> m_printSystemUnreachable{false};
 };
 
 } // namespace qrt::lpd

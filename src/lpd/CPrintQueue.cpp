@@ -7,6 +7,7 @@
 
 #include "lpd/CLpd95Doc.h"
 #include "lpd/CPrintSystemWatch.h"
+#include "lpd/JobReasons.h"
 #include "lpd/LpdSettings.h"
 #include "lpd/LpdTrace.h"
 #include "platform/EventLog.h"
@@ -263,6 +264,90 @@ void CPrintQueue::CancelWithdrawn(const CString& printer) {
     }
 }
 
+namespace {
+
+// A document CUPS let print is known as the job's for this long, and for this many documents of the
+// printer: CUPS brings back only what it had not saved when it stopped, at its next start.
+constexpr long long kReleasedKeepSeconds = 7 * 24 * 3600;
+constexpr size_t kReleasedKept = 500;
+
+CString ReleasedKey(const CString& printer) {
+    return CPrintQueue::PrinterKey(printer) + "\\Released";
+}
+
+// The string values of a key (relative to the registry root), in the order they were written.
+std::vector<std::pair<CString, CString>> StringValues(const CString& subKey) {
+    std::vector<std::pair<CString, CString>> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, (GetRegistryRoot() + subKey).c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return values;
+    for (DWORD index = 0;; ++index) {
+        char name[261];
+        BYTE data[1024];
+        DWORD nameSize = sizeof name;
+        DWORD dataSize = sizeof data - 1;
+        DWORD type = 0;
+        const LONG result = RegEnumValue(key, index, name, &nameSize, nullptr, &type, data, &dataSize);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result != ERROR_SUCCESS || type != REG_SZ)
+            continue;
+        values.emplace_back(CString(name, nameSize), CString(reinterpret_cast<char*>(data), dataSize));
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+// The fields of a released document's value: when, the print line, job name, host and user, a line each
+// (none of them holds a line end: each came on a line of its own).
+std::vector<CString> ReleasedFields(const CString& value) {
+    std::vector<CString> fields;
+    size_t start = 0;
+    for (size_t end; fields.size() < 4 && (end = value.find('\n', start)) != CString::npos; start = end + 1)
+        fields.push_back(value.substr(start, end - start));
+    fields.push_back(value.substr(std::min(start, value.size())));
+    return fields;
+}
+
+} // namespace
+
+void CPrintQueue::NoteReleased(const CString& printer, const CString& uuid, size_t line,
+                               const CString& jobName, const CString& remoteHost, const CString& user) {
+    const long long now = std::time(nullptr);
+    const CString key = ReleasedKey(printer);
+    std::vector<std::pair<CString, long long>> kept;
+    for (const auto& [name, value] : StringValues(key)) {
+        const long long since = std::strtoll(ReleasedFields(value)[0].c_str(), nullptr, 10);
+        if (name == uuid || now - since > kReleasedKeepSeconds)
+            DeleteValue(name.c_str(), key);
+        else
+            kept.emplace_back(name, since);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (size_t i = 0; i + kReleasedKept <= kept.size(); ++i)
+        DeleteValue(kept[i].first.c_str(), key);
+    WriteString(uuid.c_str(),
+                std::to_string(now) + "\n" + std::to_string(line) + "\n" + jobName + "\n" + remoteHost +
+                    "\n" + CPrintThread::ShownUserOf(user),
+                key);
+}
+
+bool CPrintQueue::FindReleased(const CString& printer, const CString& uuid, ReleasedDocument* document) {
+    const CString value = ReadString(uuid.c_str(), "", ReleasedKey(printer));
+    const std::vector<CString> fields = ReleasedFields(value);
+    if (value.empty() || fields.size() < 5)
+        return false;
+    document->line = static_cast<size_t>(std::strtoul(fields[1].c_str(), nullptr, 10));
+    document->identity = JobIdentity{fields[2], fields[3], fields[4], {}};
+    return true;
+}
+
+void CPrintQueue::ForgetReleased(const CString& printer, const CString& uuid) {
+    DeleteValue(uuid.c_str(), ReleasedKey(printer));
+}
+
 void CPrintQueue::CancelAll() {
     m_shuttingDown = true;
     for (auto& worker : m_workers)
@@ -348,39 +433,66 @@ void CPrintQueue::RefreshSpoolerJobs() {
     const auto listed = [&](DWORD id) {
         return std::any_of(spooled.begin(), spooled.end(), [&](const auto& job) { return job.id == id; });
     };
-    // What CUPS no longer lists, by a look begun after the server noted it, is done with.
-    std::erase_if(m_spooled,
-                  [&](const auto& entry) { return look.look > entry.second.since && !listed(entry.first); });
-    std::erase_if(m_withdrawn,
-                  [&](const auto& entry) { return look.look > entry.second && !listed(entry.first); });
+    // What CUPS no longer lists, by a look begun after the server noted it, is done with; a look CUPS did
+    // not answer lists nothing and says nothing.
+    m_trouble.clear();
+    if (look.Answered()) {
+        std::erase_if(m_spooled, [&](const auto& entry) {
+            return look.look > entry.second.since && !listed(entry.first);
+        });
+        std::erase_if(m_withdrawn,
+                      [&](const auto& entry) { return look.look > entry.second && !listed(entry.first); });
+    } else {
+        m_trouble = QueueReason(look.answer == PrintSystemAnswer::kUnreachable ? JobTrouble::kUnreachable
+                                                                               : JobTrouble::kNoAnswer);
+    }
     // A job that a worker is still handing over, or that waits for a retry, is the server's entry below,
     // not one of its own: the worker knows its documents' identifiers once each is handed over, and the one
     // being handed over carries the worker's document name. A document CUPS holds is part of its job.
+    const auto known = [&](DWORD id) {
+        const auto it = look.known.find(id);
+        return it == look.known.end() ? nullptr : &it->second;
+    };
     const auto ours = [&](const qrt::printing::SpoolerJobEntry& job) {
+        const PrintSystemJob* cups = known(job.id);
         const bool working = std::any_of(m_workers.begin(), m_workers.end(), [&](const auto& worker) {
             const auto documents = worker->SpoolerDocuments();
+            const auto unanswered = worker->UnansweredUuids();
             return std::any_of(documents.begin(), documents.end(),
                                [&](const auto& d) { return d.id == job.id; }) ||
-                   (worker->IsPrinting() && job.document == worker->DocumentName());
+                   (worker->IsPrinting() && job.document == worker->DocumentName()) ||
+                   (cups && std::find(unanswered.begin(), unanswered.end(), cups->uuid) != unanswered.end());
         });
         return working || std::any_of(m_held.begin(), m_held.end(), [&](const HeldJob& held) {
                    return std::find(held.heldAtPrinter.begin(), held.heldAtPrinter.end(), job.id) !=
-                          held.heldAtPrinter.end();
+                              held.heldAtPrinter.end() ||
+                          (cups && std::find(held.unsettled.begin(), held.unsettled.end(), cups->uuid) !=
+                                       held.unsettled.end());
                });
     };
     CString localHost;
     for (const auto& job : spooled) {
-        if (m_withdrawn.count(job.id))
+        const PrintSystemJob* cups = known(job.id);
+        const CString uuid = cups ? cups->uuid : CString();
+        // Withdrawn by a removal, or a request the server gave up on: cancelled as soon as the watch can.
+        if (m_withdrawn.count(job.id) || (!uuid.empty() && IsWithdrawn(m_printer, uuid)))
             continue;
         auto it = m_spooled.find(job.id);
         if (it == m_spooled.end() && ours(job))
             continue;
+        ReleasedDocument released;
+        const bool wasReleased = !uuid.empty() && FindReleased(m_printer, uuid, &released);
         Entry e;
         e.document = job.document;
-        e.status = SpoolerStatus(job);
-        if (it != m_spooled.end()) {
-            e.job = it->second.identity.jobName + "\t" + it->second.identity.remoteHost;
-            e.user = CPrintThread::ShownUserOf(it->second.identity.user);
+        e.status = wasReleased && cups->held
+                       ? "Held - " + JobReason(JobStep::kAsk, JobTrouble::kBroughtBack, released.line)
+                       : SpoolerStatus(job);
+        const JobIdentity* identity = it != m_spooled.end() ? &it->second.identity
+                                      : wasReleased         ? &released.identity
+                                                            : nullptr;
+        if (identity) {
+            e.job = identity->jobName + "\t" + identity->remoteHost;
+            e.user = CPrintThread::ShownUserOf(identity->user);
         } else {
             if (localHost.empty())
                 localHost = LocalHostName();
@@ -426,14 +538,7 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
     for (auto& worker : m_workers) {
         if (worker->Removed() || !matches(worker->JobName(), worker->RemoteHost(), worker->User()))
             continue;
-        // Nothing of the job is left to take up again at the next start (the worker has read its control
-        // file, and reads a data file it has open to the end).
-        worker->Remove();
-        for (const auto& document : worker->SpoolerDocuments())
-            WithdrawSpooled(document.id, document.uuid);
-        EndJobFiles(worker->ControlFile());
-        DeleteValue(RecordName(worker->JobName(), worker->RemoteHost(), worker->ControlFile()).c_str(),
-                    PrinterKey(m_printer));
+        RemoveWorker(*worker);
         ++removed;
     }
     for (auto it = m_held.begin(); it != m_held.end();) {
@@ -456,12 +561,56 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
             continue;
         }
         WithdrawSpooled(it->first, it->second.uuid);
+        ForgetReleased(m_printer, it->second.uuid);
         it = m_spooled.erase(it);
+        ++removed;
+    }
+    // Documents CUPS was let print and lists again (it brought them back after a crash), known by their
+    // job-uuid; their record keeps the user as listings show it.
+    const CString shownAgent = CPrintThread::ShownUserOf(agent);
+    const CPrintSystemWatch::Jobs look =
+        m_printSystem ? m_document.Watch().Snapshot(m_printer) : CPrintSystemWatch::Jobs();
+    for (const auto& [id, cups] : look.known) {
+        ReleasedDocument released;
+        if (m_withdrawn.count(id) || cups.uuid.empty() || !FindReleased(m_printer, cups.uuid, &released))
+            continue;
+        const JobIdentity& identity = released.identity;
+        if (!EqualNoCase(identity.remoteHost, remoteHost) || identity.user != shownAgent ||
+            (operand != identity.jobName && CPrintThread::ShownUserOf(operand) != identity.user))
+            continue;
+        WithdrawSpooled(id, cups.uuid);
+        ForgetReleased(m_printer, cups.uuid);
         ++removed;
     }
     if (removed > 0 && m_printSystem)
         m_document.Watch().Want(m_printer);
     return removed;
+}
+
+int CPrintQueue::RemoveActiveJob(const CString& remoteHost, const CString& agent) {
+    // The print turn is the server's, so at most one worker of the queue has it.
+    for (auto& worker : m_workers) {
+        if (worker->Removed() || !worker->IsPrinting())
+            continue;
+        if (!EqualNoCase(worker->RemoteHost(), remoteHost) || worker->User() != agent)
+            return 0;
+        RemoveWorker(*worker);
+        if (m_printSystem)
+            m_document.Watch().Want(m_printer);
+        return 1;
+    }
+    return 0;
+}
+
+void CPrintQueue::RemoveWorker(CPrintThread& worker) {
+    // Nothing of the job is left to take up again at the next start (the worker has read its control
+    // file, and reads a data file it has open to the end).
+    worker.Remove();
+    for (const auto& document : worker.SpoolerDocuments())
+        WithdrawSpooled(document.id, document.uuid);
+    EndJobFiles(worker.ControlFile());
+    DeleteValue(RecordName(worker.JobName(), worker.RemoteHost(), worker.ControlFile()).c_str(),
+                PrinterKey(m_printer));
 }
 
 void CPrintQueue::WorkerStarted(CPrintThread&) {}
@@ -485,8 +634,10 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
         // Acknowledged to the host, so never dropped: kept (files and record) and tried again.
         TraceLog(2, "Job %s from %s kept : %s (%s)\r\n", worker.JobName().c_str(),
                  worker.RemoteHost().c_str(), worker.Error().c_str(), m_printer.c_str());
+        CHandOverLog log;
+        log.Open(worker.ControlFile());
         m_held.push_back({worker.ControlFile(), identity, worker.Error(), worker.NeedsOperator(),
-                          std::move(heldAtPrinter)});
+                          std::move(heldAtPrinter), log.Unsettled()});
         CString& reported = m_reported[worker.ControlFile()];
         if (reported != worker.Error()) {
             reported = worker.Error();

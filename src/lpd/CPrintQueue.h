@@ -5,6 +5,9 @@
 // one host with the same job name apart), so that jobs survive a restart. Requests to CUPS that may
 // still arrive after the server gave up on them, and the CUPS jobs of removed jobs, are kept as withdrawn
 // ("Withdrawn " + job-uuid = when) and cancelled when CUPS lists them (they arrive held, see CPrintThread).
+// The documents CUPS confirmed it let print are kept for a while (below the printer's key, "Released",
+// job-uuid = when, print line and who the job is), so that one CUPS brings back held after a crash is known
+// as the job's: listed with the reason, never let print again, and removed by its own user.
 //
 // Thread rules: the document's lock guards every queue; workers call back through CPrintThread::Owner
 // from their threads and take that lock themselves. Nothing under that lock asks CUPS: the queue lists
@@ -73,6 +76,9 @@ public:
     // are forgotten. Nothing to do (no question to CUPS) when none is withdrawn. Asks CUPS: never with the
     // document's lock held (the print-system watch calls it).
     static void CancelWithdrawn(const CString& printer);
+    // CUPS confirmed it let the document of the line-th print line of the job print. Any thread.
+    static void NoteReleased(const CString& printer, const CString& uuid, size_t line, const CString& jobName,
+                             const CString& remoteHost, const CString& user);
     // Starts again the jobs that the printer could not take; returns how many.
     int RetryHeld();
     void CancelAll();
@@ -96,11 +102,18 @@ public:
     // (false after the last).
     void RefreshSpoolerJobs();
     bool NextListingEntry(Entry* entry);
+    // Why none of the queue's jobs can print now, as of the last refreshed listing (empty: nothing keeps
+    // them).
+    const CString& Trouble() const { return m_trouble; }
     // Removes the jobs that the operand names (job name, or the user) when the request comes from the
     // job's own host (compared without regard to case) and user: jobs printing or waiting here, and
     // jobs already with the printer's spooler. What CUPS has of them is withdrawn, and cancelled there by
     // the print-system watch. Returns the number removed.
     int RemoveJob(const CString& operand, const CString& remoteHost, const CString& agent);
+    // Removes the job printing now (the worker with the print turn: handing its documents to CUPS, or
+    // waiting for CUPS to let one print) when it comes from that host and user; any other job, or none
+    // printing, is left alone. Returns the number removed (0 or 1).
+    int RemoveActiveJob(const CString& remoteHost, const CString& agent);
 
     // CPrintThread::Owner
     void WorkerStarted(CPrintThread& worker) override;
@@ -108,6 +121,8 @@ public:
     void WorkerEnded() override;
 
 private:
+    // Removes a worker's job: stopped for good, what CUPS has of it withdrawn, its files and record gone.
+    void RemoveWorker(CPrintThread& worker);
     // Deletes a job's files; the documents it sent and did not release are withdrawn.
     void EndJobFiles(const CString& controlFile);
     // Withdraws a CUPS job of the server's and leaves it out of listings until CUPS no longer lists it.
@@ -127,10 +142,19 @@ private:
         CString error;
         bool forOperator = false;         // not tried again: only lprm (or the next start) ends the wait
         std::vector<DWORD> heldAtPrinter; // its documents CUPS holds: the job's, not listed on their own
+        std::vector<CString> unsettled;   // the job-uuids of its documents sent and not let print: likewise
     };
+    // A document CUPS confirmed it let print, as NoteReleased keeps it.
+    struct ReleasedDocument {
+        JobIdentity identity;
+        size_t line = 0;
+    };
+    static bool FindReleased(const CString& printer, const CString& uuid, ReleasedDocument* document);
+    static void ForgetReleased(const CString& printer, const CString& uuid);
     std::vector<HeldJob> m_held;
     std::vector<Entry> m_listing; // the last refreshed listing, and the next entry to give
     size_t m_nextEntry = 0;
+    CString m_trouble;
     // Control file -> the reason last reported to the event log for it, so that a job retried every
     // 30 s is reported once for each reason, not at every retry.
     std::map<CString, CString> m_reported;

@@ -73,9 +73,18 @@ void CPrintSystemWatch::Run() {
         guard.unlock();
         // Cancelled first, so that a withdrawn request that has come is not listed as a job of its own.
         CPrintQueue::CancelWithdrawn(printer);
-        std::vector<qrt::printing::SpoolerJobEntry> jobs = qrt::printing::ListSpoolerJobs(printer);
+        Jobs seen;
+        seen.look = look;
+        // Who each job is: the server knows its documents by the job-uuid they carry. Without unfinished
+        // jobs there is nothing more to ask.
+        std::vector<PrintSystemJob> known;
+        if (PrintSystemJobsOf(printer, known, true, &seen.answer) && !known.empty()) {
+            for (const PrintSystemJob& job : known)
+                seen.known[job.id] = job;
+            seen.jobs = qrt::printing::ListSpoolerJobs(printer);
+        }
         guard.lock();
-        m_jobs[printer] = Jobs{std::move(jobs), look};
+        m_jobs[printer] = std::move(seen);
         m_changed.notify_all();
     }
     m_ended = true;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/PrintSystemJobs.h"
 #include "platform/Types.h"
 #include "platform/ui/Printing.h"
 
@@ -30,10 +31,17 @@ public:
     // Asks for a look at a CUPS printer soon: its withdrawn requests cancelled, then its jobs listed. The
     // result is the number of the last look begun; a look begun after this call has a larger one.
     unsigned long long Want(const CString& printer);
-    // The printer's jobs as the last look saw them, and that look's number (0: never looked at).
+    // The printer's jobs as the last look saw them, what CUPS said of each by its identifier (its job-uuid,
+    // whether it holds it; missing when CUPS did not say), that look's number (0: never looked at) and
+    // what became of its question: a look CUPS did not answer lists nothing, which says nothing of the jobs.
     struct Jobs {
         std::vector<qrt::printing::SpoolerJobEntry> jobs;
+        std::map<DWORD, PrintSystemJob> known;
         unsigned long long look = 0;
+        PrintSystemAnswer answer = PrintSystemAnswer::kDone;
+        bool Answered() const {
+            return answer != PrintSystemAnswer::kUnreachable && answer != PrintSystemAnswer::kNoAnswer;
+        }
     };
     Jobs Snapshot(const CString& printer) const;
     // The number of the last look at the printer that ended (0: never looked at).

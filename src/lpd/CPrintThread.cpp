@@ -11,6 +11,7 @@
 
 #include "lpd/CPrintQueue.h"
 #include "lpd/CTextLayout.h"
+#include "lpd/JobReasons.h"
 #include "lpd/LpdTrace.h"
 #include "platform/FileSystem.h"
 #include "platform/PrintSystemJobs.h"
@@ -47,14 +48,36 @@ CString Cut(CString text, size_t limit) {
     return text;
 }
 
-// The printer's reason, when it gave one, or why the job did not reach it.
-CString Refusal() {
-    const CString reason = qrt::printing::LastPrinterErrorText();
-    if (reason.empty())
-        return "printer refused the job";
-    return (qrt::printing::LastPrinterErrorIsRefusal() ? "printer refused the job: "
-                                                       : "printer not available: ") +
-           reason;
+// What the print system's answer to a request comes to for a job.
+JobTrouble TroubleOf(PrintSystemAnswer answer) {
+    switch (answer) {
+    case PrintSystemAnswer::kRefused:
+        return JobTrouble::kRefused;
+    case PrintSystemAnswer::kNoRecord:
+        return JobTrouble::kNoRecord;
+    case PrintSystemAnswer::kUnreachable:
+        return JobTrouble::kUnreachable;
+    case PrintSystemAnswer::kNoAnswer:
+        return JobTrouble::kNoAnswer;
+    case PrintSystemAnswer::kDone:
+        break;
+    }
+    return JobTrouble::kFailed;
+}
+
+// Why the calling thread's last document did not reach the printer: the printer's reason when it refused,
+// what became of the request when CUPS did not answer it, or the system's reason when it never went.
+CString SendFailure(size_t line) {
+    const CString text = qrt::printing::LastPrinterErrorText();
+    if (qrt::printing::LastPrinterErrorIsRefusal())
+        return JobReason(JobStep::kSend, JobTrouble::kRefused, line, text);
+    if (text.empty())
+        return JobReason(JobStep::kSpool, JobTrouble::kFailed, line, SystemErrorText(GetLastError()));
+    if (text == "CUPS cannot be reached")
+        return JobReason(JobStep::kSend, JobTrouble::kUnreachable, line);
+    const CString broken = "CUPS did not answer: ";
+    return JobReason(JobStep::kSend, JobTrouble::kNoAnswer, line,
+                     text.compare(0, broken.size(), broken) == 0 ? text.substr(broken.size()) : text);
 }
 
 // The line of workers waiting for their turn, by ticket: only the first in line asks for the turn.
@@ -125,9 +148,14 @@ bool CPrintThread::StartJob(const CString& controlFile, const CString& jobName, 
     m_log.Open(controlFile);
     // The print system's jobs of documents sent before are this job's from the start (a listing shows
     // them as the job, not as jobs of their own).
-    for (const auto& [line, entry] : m_log.Entries())
-        if (entry.answered)
+    for (const auto& [line, entry] : m_log.Entries()) {
+        if (entry.answered) {
             AddDocument(entry.id, entry.uuid, entry.held);
+        } else {
+            std::lock_guard guard(m_jobsLock);
+            m_unanswered.push_back(entry.uuid);
+        }
+    }
     m_user = m_reader.GetUser();
     PrintFile first;
     if (!m_reader.NextPrintFile(&first))
@@ -155,6 +183,11 @@ CString CPrintThread::ShownUserOf(const CString& user) {
 std::vector<CPrintThread::SpoolerDocument> CPrintThread::SpoolerDocuments() const {
     std::lock_guard guard(m_jobsLock);
     return m_documents;
+}
+
+std::vector<CString> CPrintThread::UnansweredUuids() const {
+    std::lock_guard guard(m_jobsLock);
+    return m_unanswered;
 }
 
 void CPrintThread::AddDocument(DWORD id, const CString& uuid, bool held) {
@@ -205,13 +238,7 @@ void CPrintThread::Run() {
             if (const CHandOverLog::Entry* logged = m_log.Find(line)) {
                 const CHandOverLog::Entry entry = *logged; // the log changes as the document is released
                 const HandedOver handed = AlreadyHandedOver(line, entry);
-                if (handed == HandedOver::kUnknown) {
-                    if (m_error.empty())
-                        m_error = "the print system cannot be asked whether it already has the job";
-                    failed = true;
-                    break;
-                }
-                if (handed == HandedOver::kOperator) {
+                if (handed == HandedOver::kUnknown || handed == HandedOver::kOperator) {
                     failed = true;
                     break;
                 }
@@ -242,8 +269,17 @@ void CPrintThread::Run() {
     m_owner->WorkerEnded();
 }
 
-CPrintThread::HandedOver CPrintThread::HoldForOperator(const CString& reason) {
-    m_error = reason;
+CString CPrintThread::Unopened() const {
+    const DWORD error = GetLastError();
+    if (!m_toPrintSystem)
+        return JobReason(JobStep::kOpen, JobTrouble::kFailed, 0, SystemErrorText(error));
+    const PrintSystemAnswer answer = PrintSystemHasPrinter(m_printer);
+    return JobReason(JobStep::kOpen, TroubleOf(answer), 0,
+                     answer == PrintSystemAnswer::kNoRecord ? m_printer : "");
+}
+
+CPrintThread::HandedOver CPrintThread::HoldForOperator(JobTrouble trouble, size_t line) {
+    m_error = JobReason(JobStep::kAsk, trouble, line);
     m_needsOperator = true;
     TraceLog(1, "Job %s from %s held for the operator : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
              m_error.c_str());
@@ -259,13 +295,14 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
     if (!m_toPrintSystem)
         return HandedOver::kNo; // a file printer keeps no jobs to ask about
     if (!m_askedPrintSystem) {
-        if (!PrintSystemJobsOf(m_printer, m_printSystemJobs))
+        PrintSystemAnswer why = PrintSystemAnswer::kDone;
+        if (!PrintSystemJobsOf(m_printer, m_printSystemJobs, false, &why)) {
+            m_error = JobReason(JobStep::kAsk, TroubleOf(why), line);
             return HandedOver::kUnknown;
+        }
         m_askedPrintSystem = true;
     }
     const CString document = "document " + std::to_string(line + 1);
-    const CString unconfirmed = "the print system may have printed " + document +
-                                " already: it was told to print it, did not confirm, and ";
     // A withdrawn request is cancelled wherever it shows up; the document goes again under a new uuid.
     const PrintSystemJob* listed = nullptr;
     if (!CPrintQueue::IsWithdrawn(m_printer, entry.uuid))
@@ -277,8 +314,7 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
         // CUPS holds again a job it printed when it was stopped before it noted the print: released
         // once without an answer, it is never released again.
         if (entry.releasing)
-            return HoldForOperator(unconfirmed +
-                                   "now holds it again; held, not let print again (lprm removes the job)");
+            return HoldForOperator(JobTrouble::kHeldAgain, line);
         const Released released = Release(line, entry.uuid, listed->id);
         if (released == Released::kReleased) {
             TraceLog(3, "Job %s from %s : %s released\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
@@ -301,15 +337,12 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
     if (!entry.held) {
         // Sent without a hold (by an earlier version): not listed, it may have printed and been forgotten
         // (CUPS without job history), or its request may still come and print.
-        return HoldForOperator(
-            "the print system may have printed " + document +
-            " already and keeps no record of it: held, not sent again (lprm removes the job)");
+        return HoldForOperator(JobTrouble::kForgotten, line);
     }
     if (entry.releasing) {
         // Unknown to a print system that was let print it: it may have printed and been lost with the
         // print system's state (CUPS stopped before it saved the job).
-        return HoldForOperator(unconfirmed +
-                               "now has no record of it; held, not sent again (lprm removes the job)");
+        return HoldForOperator(JobTrouble::kLostReleased, line);
     }
     // Sent held, never let print, and not listed: it has not printed. Its request has not come yet, or CUPS
     // lost the job (stopped before it saved it). Should the request still come, it waits held and is
@@ -333,7 +366,7 @@ bool CPrintThread::NoteSending(size_t line, const CString& uuid) {
         return false;
     if (m_log.Sending(line, uuid, m_toPrintSystem))
         return true;
-    m_error = "cannot write " + CHandOverLog::FileName(m_controlFile);
+    m_error = JobReason(JobStep::kNote, JobTrouble::kFailed, line, CHandOverLog::FileName(m_controlFile));
     TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
     return false;
 }
@@ -348,40 +381,43 @@ void CPrintThread::NoteNotTaken(size_t line, const CString& uuid) {
 void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id, bool held) {
     // Not written: at the next start the print system is asked about the document's uuid instead.
     std::lock_guard guard(m_sendLock);
-    if (!m_removed && !m_log.Sent(line, uuid, id, held))
+    if (m_removed)
+        return;
+    if (!m_log.Sent(line, uuid, id, held))
         TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
+    // Let print: should CUPS bring it back held (stopped before it noted the print), it is known as this
+    // job's, and never let print again.
+    if (!held && m_toPrintSystem)
+        CPrintQueue::NoteReleased(m_printer, uuid, line, m_jobName, m_remoteHost, m_user);
 }
 
 CPrintThread::Released CPrintThread::Release(size_t line, const CString& uuid, DWORD id) {
-    const CString document = "document " + std::to_string(line + 1);
     {
         std::lock_guard guard(m_sendLock);
         if (m_cancelled)
             return Released::kCancelled;
         if (!m_log.Releasing(line, uuid, id)) {
-            m_error = "cannot write " + CHandOverLog::FileName(m_controlFile);
+            m_error =
+                JobReason(JobStep::kNote, JobTrouble::kFailed, line, CHandOverLog::FileName(m_controlFile));
             TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
                      m_error.c_str());
             return Released::kRefused;
         }
     }
-    CString reason;
-    const PrintSystemRelease outcome = ReleasePrintSystemJob(m_printer, id, &reason);
-    if (outcome == PrintSystemRelease::kReleased) {
+    CString words;
+    const PrintSystemAnswer answer = ReleasePrintSystemJob(m_printer, id, &words);
+    if (answer == PrintSystemAnswer::kDone) {
         NoteSent(line, uuid, id, false);
         AddDocument(id, uuid, false);
         return Released::kReleased;
     }
-    if (outcome == PrintSystemRelease::kNotReleased) {
-        // Known not released (CUPS said so, or was not reached): held, and the retry asks again. A policy
-        // that does not let this user release his jobs shows here in CUPS's own words.
+    // Any answer, or no connection, says it was not released: held (or gone), and the retry asks again. A
+    // policy that does not let this user release his jobs shows here in CUPS's own words.
+    if (answer != PrintSystemAnswer::kNoAnswer)
         NoteSent(line, uuid, id, true);
-        m_error = "the print system has " + document + " held and did not let it print: " + reason;
-    } else {
-        m_error = "the print system did not answer whether it lets " + document + " print (" + reason + ")";
-    }
+    m_error = JobReason(JobStep::kRelease, TroubleOf(answer), line, words);
     TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
-    return outcome == PrintSystemRelease::kNotReleased ? Released::kRefused : Released::kUnknown;
+    return answer == PrintSystemAnswer::kNoAnswer ? Released::kUnknown : Released::kRefused;
 }
 
 bool CPrintThread::LetPrint(size_t line, const CString& uuid, DWORD id) {
@@ -401,8 +437,8 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
     HANDLE printer = nullptr;
     if (!OpenPrinterA(const_cast<LPSTR>(m_printer.c_str()), &printer, nullptr)) {
         std::fclose(in);
-        TraceLog(2, "Could not open printer %s\r\n", m_printer.c_str());
-        m_error = "printer not available";
+        m_error = Unopened();
+        TraceLog(2, "Could not open printer %s : %s\r\n", m_printer.c_str(), m_error.c_str());
         return FileResult::kFailed;
     }
     TraceLog(1,
@@ -421,12 +457,13 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
     if (job == 0) {
         ClosePrinter(printer);
         std::fclose(in);
-        m_error =
-            qrt::printing::LastPrinterErrorText().empty() ? CString("printer not available") : Refusal();
+        m_error = JobReason(JobStep::kSpool, JobTrouble::kFailed, line, SystemErrorText(GetLastError()));
         TraceLog(2, "Could not StartDocPrinter for %s : %s\r\n", m_printer.c_str(), m_error.c_str());
         return FileResult::kFailed;
     }
     bool ok = StartPagePrinter(printer) != FALSE;
+    if (!ok)
+        m_error = JobReason(JobStep::kSpool, JobTrouble::kFailed, line, SystemErrorText(GetLastError()));
     BYTE block[kBlockSize];
     while (ok && !m_cancelled) {
         size_t n = std::fread(block, 1, sizeof block, in);
@@ -435,7 +472,9 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
             DWORD written = 0;
             if (!WritePrinter(printer, block + done, static_cast<DWORD>(n - done), &written) ||
                 written == 0) {
-                TraceLog(2, "Could not write to %s\r\n", m_printer.c_str());
+                m_error =
+                    JobReason(JobStep::kSpool, JobTrouble::kFailed, line, SystemErrorText(GetLastError()));
+                TraceLog(2, "Could not write to %s : %s\r\n", m_printer.c_str(), m_error.c_str());
                 ok = false;
                 break;
             }
@@ -451,7 +490,8 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
         EndPagePrinter(printer);
         ok = EndDocPrinter(printer) != FALSE;
         if (!ok) {
-            TraceLog(2, "Could not finish the job on %s\r\n", m_printer.c_str());
+            m_error = SendFailure(line);
+            TraceLog(2, "Could not finish the job on %s : %s\r\n", m_printer.c_str(), m_error.c_str());
             NoteNotTaken(line, uuid);
         } else {
             const DWORD id = qrt::printing::LastDocumentJob(printer);
@@ -469,11 +509,7 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
     // next start lets it print, a removal of the job cancels it.
     if (m_cancelled)
         return FileResult::kSkipped;
-    if (!ok) {
-        m_error = Refusal();
-        return FileResult::kFailed;
-    }
-    return FileResult::kPrinted;
+    return ok ? FileResult::kPrinted : FileResult::kFailed;
 }
 
 CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t line) {
@@ -485,8 +521,8 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
     CDC dc;
     if (!dc.CreateDC(nullptr, m_printer.c_str(), nullptr, nullptr)) {
         std::fclose(in);
-        TraceLog(2, "Could not open printer %s\r\n", m_printer.c_str());
-        m_error = "printer not available";
+        m_error = Unopened();
+        TraceLog(2, "Could not open printer %s : %s\r\n", m_printer.c_str(), m_error.c_str());
         return FileResult::kFailed;
     }
     RECT area{};
@@ -527,7 +563,7 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
         qrt::printing::SetNextJobUuid({});
         ok = docId > 0 && dc.StartPage() > 0;
         if (!ok)
-            m_error = Refusal();
+            m_error = JobReason(JobStep::kSpool, JobTrouble::kFailed, line, SystemErrorText(GetLastError()));
     }
     if (ok) {
         CPageSurface surface(dc);
@@ -549,7 +585,7 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
             const int handedOver = dc.EndDoc();
             ok = handedOver > 0;
             if (!ok) {
-                m_error = Refusal();
+                m_error = SendFailure(line);
                 TraceLog(2, "Could not finish the job on %s : %s\r\n", m_printer.c_str(), m_error.c_str());
                 NoteNotTaken(line, uuid);
             } else {

@@ -23,6 +23,7 @@
 
 #include "lpd/CControlFile.h"
 #include "lpd/CHandOverLog.h"
+#include "lpd/JobReasons.h"
 #include "platform/PrintSystemJobs.h"
 #include "platform/Types.h"
 #include "platform/ui/Fonts.h"
@@ -87,6 +88,9 @@ public:
         bool held = false;
     };
     std::vector<SpoolerDocument> SpoolerDocuments() const;
+    // The job-uuids of the documents an earlier run sent without hearing the answer (any thread): a job
+    // CUPS lists under one of them is this job's.
+    std::vector<CString> UnansweredUuids() const;
 
 private:
     void Run();
@@ -101,7 +105,9 @@ private:
     // printed, and sending or releasing it again might print it twice; Error() says why).
     enum class HandedOver { kYes, kNo, kUnknown, kOperator };
     HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry);
-    HandedOver HoldForOperator(const CString& reason);
+    HandedOver HoldForOperator(JobTrouble trouble, size_t line);
+    // Why the printer could not be opened (right after the failure).
+    CString Unopened() const;
     // Notes the document in the log before it goes; false (the document must not go) when the job was
     // cancelled or the log cannot be written.
     bool NoteSending(size_t line, const CString& uuid);
@@ -141,8 +147,9 @@ private:
     std::atomic<bool> m_printing{false};
     HANDLE m_printEvent = nullptr;
     CString m_error;
-    mutable std::mutex m_jobsLock; // guards m_documents, which listings read while the worker prints
+    mutable std::mutex m_jobsLock; // guards m_documents and m_unanswered, which listings read while it prints
     std::vector<SpoolerDocument> m_documents;
+    std::vector<CString> m_unanswered;
     unsigned long long m_ticket = 0; // place in the server's line for the printer turn
 };
 

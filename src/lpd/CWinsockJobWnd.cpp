@@ -227,7 +227,9 @@ void CWinsockJobWnd::CommandLine(const CString& line) {
         TraceLog(2, "RECEIVING\tQueue:\"%s\" (QUEUE NOT AVAILABLE)\r\n", Printable(queue).c_str());
         if (code == 3 || code == 4) {
             // lpq shows what it gets: say why there is no listing.
-            CString reply = "Queue \"" + Printable(queue) + "\" does not exist\r\n";
+            const CString why = m_document.MissingQueueReason();
+            CString reply = "Queue \"" + Printable(queue) + "\" " +
+                            (why.empty() ? CString("does not exist") : "is not known now: " + why) + "\r\n";
             reply.push_back('\0');
             m_link.Send(reply.data(), reply.size());
         } else {
@@ -700,29 +702,39 @@ void CWinsockJobWnd::QueueState(const std::vector<CString>& operands, bool longF
 }
 
 void CWinsockJobWnd::SendQueueState() {
-    CString reply;
-    for (const auto& entry : m_document.CurrentListing(m_printer)) {
+    CString trouble;
+    CString lines;
+    for (const auto& entry : m_document.CurrentListing(m_printer, &trouble)) {
         if (!m_listingOperands.empty()) {
             CString job = entry.job.substr(0, entry.job.find('\t'));
             if (std::none_of(m_listingOperands.begin(), m_listingOperands.end(),
                              [&](const CString& o) { return o == job || o == entry.user; }))
                 continue;
         }
-        reply += entry.job + "\t" + entry.document;
+        lines += entry.job + "\t" + entry.document;
         if (m_listingLong)
-            reply += "\t" + entry.status + "\t" + entry.user;
-        reply += "\r\n";
+            lines += "\t" + entry.status + "\t" + entry.user;
+        lines += "\r\n";
     }
-    if (reply.empty())
-        reply = "No entries\r\n";
+    // What keeps every job from printing comes first, in both forms: lpq shows what it gets.
+    CString reply =
+        (trouble.empty() ? CString() : trouble + "\r\n") + (lines.empty() ? "No entries\r\n" : lines);
     reply.push_back('\0');
     m_link.Send(reply.data(), reply.size());
 }
 
 void CWinsockJobWnd::RemoveJobs(const std::vector<CString>& operands) {
-    if (operands.size() < 2)
+    if (operands.empty())
         return;
     const CString& agent = operands[0];
+    if (operands.size() == 1) {
+        // The agent alone (what lprm sends with no job named) asks for the job printing now, and only
+        // the agent's own: a job of another user, or the agent's jobs still waiting, stay.
+        int removed = m_document.RemoveActiveJob(m_printer, m_remoteHost, agent);
+        TraceLog(3, "REMOVE\t(printing now) from %s for %s : %d\r\n", m_remoteHost.c_str(), agent.c_str(),
+                 removed);
+        return;
+    }
     for (size_t i = 1; i < operands.size(); ++i) {
         int removed = m_document.RemoveJobs(m_printer, operands[i], m_remoteHost, agent);
         TraceLog(3, "REMOVE\t%s from %s for %s : %d\r\n", operands[i].c_str(), m_remoteHost.c_str(),

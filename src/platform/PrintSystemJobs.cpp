@@ -72,28 +72,53 @@ CString PrinterUri(const JobCalls& cups, const CString& printer) {
     return uri;
 }
 
+// What became of a request the print system did not carry out. Without an answer the library's text is
+// the system's last error of the moment (a broken connection reads "Success"), which says nothing true
+// about the request: a connection that could not be made sent nothing, one that broke may have carried the
+// whole request. reason gets the print system's own words when it refused.
+PrintSystemAnswer Failure(const JobCalls& cups, ipp_t* response, CString* reason) {
+    const ipp_status_t status = response ? cups.statusCode(response) : cups.lastError();
+    if (status == IPP_STATUS_ERROR_NOT_FOUND)
+        return PrintSystemAnswer::kNoRecord;
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        return PrintSystemAnswer::kUnreachable;
+    if (!response && (status == IPP_STATUS_ERROR_INTERNAL || status < IPP_STATUS_REDIRECTION_OTHER_SITE))
+        return PrintSystemAnswer::kNoAnswer;
+    if (reason) {
+        const char* text = cups.lastErrorString();
+        *reason = text && *text ? text : "CUPS refused it";
+    }
+    return PrintSystemAnswer::kRefused;
+}
+
 } // namespace
 
-BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs) {
+BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs, bool activeOnly,
+                       PrintSystemAnswer* why) {
     jobs.clear();
     const JobCalls& cups = Calls();
+    if (why)
+        *why = PrintSystemAnswer::kUnreachable;
     if (!cups.newRequest || printer.empty())
         return FALSE;
     ipp_t* request = cups.newRequest(IPP_OP_GET_JOBS);
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                    PrinterUri(cups, printer).c_str());
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
-    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
+                   activeOnly ? "not-completed" : "all");
     static const char* const wanted[] = {"job-id", "job-uuid", "job-state", "time-at-completed"};
     cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
     ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/");
-    if (!response) // a printer that is gone has no jobs left
-        return cups.lastError() == IPP_STATUS_ERROR_NOT_FOUND ? TRUE : FALSE;
-    const ipp_status_t status = cups.statusCode(response);
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (!response || cups.statusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        const PrintSystemAnswer failure = Failure(cups, response, nullptr);
         cups.deleteIpp(response);
-        return status == IPP_STATUS_ERROR_NOT_FOUND ? TRUE : FALSE;
+        if (why)
+            *why = failure;
+        return failure == PrintSystemAnswer::kNoRecord ? TRUE : FALSE; // a printer that is gone has no jobs
     }
+    if (why)
+        *why = PrintSystemAnswer::kDone;
     // The jobs come one after the other, each a group of attributes that ends at a nameless separator.
     PrintSystemJob job;
     const auto flush = [&] {
@@ -126,38 +151,60 @@ BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs
     return TRUE;
 }
 
-PrintSystemRelease ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason) {
+PrintSystemAnswer ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason) {
     const JobCalls& cups = Calls();
     if (reason)
         reason->clear();
-    if (!cups.newRequest || printer.empty() || id == 0)
-        return PrintSystemRelease::kNotReleased;
+    if (!cups.newRequest)
+        return PrintSystemAnswer::kUnreachable;
+    if (printer.empty() || id == 0)
+        return PrintSystemAnswer::kNoRecord;
     ipp_t* request = cups.newRequest(IPP_OP_RELEASE_JOB);
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                    PrinterUri(cups, printer).c_str());
     cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(id));
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
     ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
-    const ipp_status_t status = response ? cups.statusCode(response) : cups.lastError();
+    const PrintSystemAnswer answer = response && cups.statusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE
+                                         ? PrintSystemAnswer::kDone
+                                         : Failure(cups, response, reason);
     cups.deleteIpp(response);
-    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE && response)
-        return PrintSystemRelease::kReleased;
-    // Without an answer the library's text is the system's last error of the moment (a broken connection
-    // reads "Success"), which says nothing true about the job. A connection that could not be made sent
-    // nothing; one that broke may have carried the whole request.
-    const bool unreachable = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-    const bool broken =
-        !response && (status == IPP_STATUS_ERROR_INTERNAL || status < IPP_STATUS_REDIRECTION_OTHER_SITE);
-    CString why;
-    if (unreachable) {
-        why = "CUPS cannot be reached";
-    } else if (broken) {
-        why = "CUPS did not answer: the connection to it broke";
-    } else {
-        const char* text = cups.lastErrorString();
-        why = text && *text ? text : "CUPS refused it";
-    }
-    if (reason)
-        *reason = why;
-    return broken ? PrintSystemRelease::kUnknown : PrintSystemRelease::kNotReleased;
+    return answer;
+}
+
+PrintSystemAnswer PrintSystemHasPrinter(const CString& printer) {
+    const JobCalls& cups = Calls();
+    if (!cups.newRequest)
+        return PrintSystemAnswer::kUnreachable;
+    if (printer.empty())
+        return PrintSystemAnswer::kNoRecord;
+    ipp_t* request = cups.newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                   PrinterUri(cups, printer).c_str());
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                   "printer-state");
+    ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/");
+    const PrintSystemAnswer answer = response && cups.statusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE
+                                         ? PrintSystemAnswer::kDone
+                                         : Failure(cups, response, nullptr);
+    cups.deleteIpp(response);
+    return answer;
+}
+
+PrintSystemAnswer PrintSystemReachable() {
+    const JobCalls& cups = Calls();
+    if (!cups.newRequest)
+        return PrintSystemAnswer::kUnreachable;
+    ipp_t* request = cups.newRequest(IPP_OP_CUPS_GET_DEFAULT);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/");
+    PrintSystemAnswer answer = response && cups.statusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE
+                                   ? PrintSystemAnswer::kDone
+                                   : Failure(cups, response, nullptr);
+    cups.deleteIpp(response);
+    // Any answer (no default printer, a refusal) says it is there.
+    if (answer == PrintSystemAnswer::kRefused || answer == PrintSystemAnswer::kNoRecord)
+        answer = PrintSystemAnswer::kDone;
+    return answer;
 }

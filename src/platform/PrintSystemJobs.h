@@ -17,18 +17,27 @@ struct PrintSystemJob {
     long long endedAt = 0; // when it ended, in seconds since 1970 (0 while active)
 };
 
-// Every job the print system of this process (CUPS_SERVER and IPP_PORT, as CUPS gives them to its
-// backends) keeps for the printer: the active ones and the ended ones in its history. A printer it does
-// not know has none. FALSE when the print system could not be asked.
-BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs);
-// What became of a request to let a held job print (IPP Release-Job).
-enum class PrintSystemRelease {
-    kReleased,    // the print system answered that it released the job
-    kNotReleased, // it answered that it did not (a job that is not held, or no longer there, a policy that
-                  // wants a password ...), or it could not be reached: the request never went
-    kUnknown,     // the request went and no answer came: the job may have been released
+// What the print system made of a request.
+enum class PrintSystemAnswer {
+    kDone,        // it answered that it did what was asked
+    kRefused,     // it answered no (a job that is not held, a policy that wants a password ...)
+    kNoRecord,    // it answered that it has no such job, or no such printer
+    kUnreachable, // it could not be reached: the request never went
+    kNoAnswer,    // the request went and no answer came: it may have been carried out
 };
-// Lets a held job of the printer print. reason, when given, says why it was not released (CUPS's own words
-// when it answered), or what became of the request. No request of this process ever asks for a password:
-// one CUPS wants a password for is not released.
-PrintSystemRelease ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason = nullptr);
+
+// Every job the print system of this process (CUPS_SERVER and IPP_PORT, as CUPS gives them to its
+// backends) keeps for the printer: the active ones and, unless activeOnly, the ended ones in its history.
+// A printer it does not know has none. FALSE when the print system could not be asked (why, when given,
+// says what became of the question).
+BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs, bool activeOnly = false,
+                       PrintSystemAnswer* why = nullptr);
+// Lets a held job of the printer print (IPP Release-Job). reason, when given, holds the print system's own
+// words when it refused. No request of this process ever asks for a password: one CUPS wants a password
+// for is refused.
+PrintSystemAnswer ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason = nullptr);
+// Whether the print system has the printer (kDone) or none of that name (kNoRecord), or what kept it from
+// saying.
+PrintSystemAnswer PrintSystemHasPrinter(const CString& printer);
+// Whether the print system answers at all (kDone), or what kept it from answering.
+PrintSystemAnswer PrintSystemReachable();

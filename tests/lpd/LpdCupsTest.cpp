@@ -117,17 +117,22 @@ protected:
         const std::string name = test ? test->name() : "";
         const bool trickled = name.rfind("ATrickledRequest", 0) == 0;
         const bool lost = name.rfind("ADocumentCupsLostInACrash", 0) == 0;
-        const bool byHand = name == "JobWithAnOverlongUserPrints" ||
-                            name == "AJobBeingHandedToCupsIsListedOnce" ||
-                            name == "AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups" ||
-                            name == "AServerStoppedRightAfterCupsTookTheJobPrintsItOnce" ||
-                            name == "ADocumentCupsTookUnheardWaitsHeldAndPrintsOnce" ||
-                            name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
-                            name == "ADocumentWhoseRequestReachesCupsLatePrintsOnce" ||
-                            name == "AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop" ||
-                            name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason" ||
-                            name == "ADocumentCupsPrintedAndBroughtBackHeldIsNotReleasedAgain" ||
-                            name == "NoHostWaitsForCupsToLetAJobPrint" || trickled || lost;
+        const bool byHand =
+            name == "JobWithAnOverlongUserPrints" || name == "AJobBeingHandedToCupsIsListedOnce" ||
+            name == "AServerKilledDuringTheHandOverLeavesNoEmptyJobAtCups" ||
+            name == "AServerStoppedRightAfterCupsTookTheJobPrintsItOnce" ||
+            name == "ADocumentCupsTookUnheardWaitsHeldAndPrintsOnce" ||
+            name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
+            name == "ADocumentWhoseRequestReachesCupsLatePrintsOnce" ||
+            name == "AJobRemovedWhileItsRequestIsOnItsWayStaysRemovedAcrossAStop" ||
+            name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason" ||
+            name == "ADocumentCupsPrintedAndBroughtBackHeldIsNotReleasedAgain" ||
+            name == "NoHostWaitsForCupsToLetAJobPrint" ||
+            name == "ADocumentWhosePrintAnswerWasLostIsListedOnceWithWhatBecameOfIt" ||
+            name == "ADocumentCupsLostBeforeItsReleaseIsListedAsSentAgain" ||
+            name == "WhileCupsCannotBeReachedLpqSaysSoAndJobsAreKept" ||
+            name == "ADocumentCupsBringsBackAfterAConfirmedReleaseIsTheJobsAndNeverReleased" || trickled ||
+            lost;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -143,7 +148,9 @@ protected:
             options.confExtra = "PreserveJobHistory No\n";
         // cupsd saves its jobs only this long after they change (and when it is stopped, not killed): a
         // kill right after a change loses it.
-        if (lost || name == "ADocumentCupsPrintedAndBroughtBackHeldIsNotReleasedAgain")
+        if (lost || name == "ADocumentCupsPrintedAndBroughtBackHeldIsNotReleasedAgain" ||
+            name == "ADocumentCupsLostBeforeItsReleaseIsListedAsSentAgain" ||
+            name == "ADocumentCupsBringsBackAfterAConfirmedReleaseIsTheJobsAndNeverReleased")
             options.confExtra += "DirtyCleanInterval 3600\n";
         // A printer whose jobs only a user who gives a password may release.
         if (name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason") {
@@ -188,10 +195,29 @@ protected:
         server.reset();
         document.reset();
     }
+    // The server of this process started again, its threads asking cupsd through the relay (the test's
+    // own thread still asks cupsd itself).
+    void StartServerThrough(const qrt::test::HoldingRelay& relay) {
+        StopServer();
+        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(relay.Port())).c_str(), 1);
+        StartServer();
+    }
+    std::string LongState(const std::string& queue) const {
+        return QueueState(server->Port(), queue, '\x04');
+    }
+    // The printer's CUPS jobs that are not finished.
+    static std::vector<PrintSystemJob> ActiveAtCups(const std::string& printer) {
+        std::vector<PrintSystemJob> jobs;
+        PrintSystemJobsOf(printer, jobs);
+        std::erase_if(jobs, [](const PrintSystemJob& job) { return !job.active; });
+        return jobs;
+    }
     std::string Queue(const std::string& name) const {
         return name + "@127.0.0.1%" + std::to_string(server->Port());
     }
-    void Lpr(const std::string& queue, const std::string& name, const std::string& bytes) {
+    // untilDone: waits until the server has no job printing or waiting (else only until it took the job).
+    void Lpr(const std::string& queue, const std::string& name, const std::string& bytes,
+             bool untilDone = true) {
         std::string path = (root / "in" / name).string();
         qrt::test::WriteFile(path, bytes);
         int status = -1;
@@ -200,7 +226,9 @@ protected:
         ASSERT_EQ(status, 0) << out;
         // The job is handed over when the server sees the connection close.
         ASSERT_TRUE(WaitFor([&] { return !document->HasReceivers(); }));
-        ASSERT_TRUE(document->WaitUntilIdle(60000));
+        if (untilDone) {
+            ASSERT_TRUE(document->WaitUntilIdle(60000));
+        }
     }
     // The program (not this process's server) set to listen on a free loopback port with the spool and
     // trace given, raw jobs on `rawQueue`: the settings it listens by.
@@ -1196,6 +1224,221 @@ TEST_F(LpdCups, NoHostWaitsForCupsToLetAJobPrint) {
     EXPECT_TRUE(WaitFor([&] { return waitpid(program.pid, nullptr, WNOHANG) == program.pid; }, patience));
     program.pid = -1;
     EXPECT_EQ(Printed(), std::vector<std::string>{"taken while CUPS was slow\n"});
+}
+
+// CUPS took a document held and its answer never came (the connection broke): the job is kept, listed once
+// (the document CUPS holds is part of its line) with what became of the request, and prints once when it
+// is tried again.
+TEST_F(LpdCups, ADocumentWhosePrintAnswerWasLostIsListedOnceWithWhatBecameOfIt) {
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    StartServerThrough(relay);
+    relay.Hold(true);
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "answer lost\n"));
+    ASSERT_TRUE(WaitFor([&] { return relay.Held() > 0; }, 600)) << "cupsd never answered";
+    relay.Drop();
+    std::string state;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdcups");
+            return state.find("Error - ") != std::string::npos;
+        },
+        600))
+        << state;
+    const std::vector<PrintSystemJob> atCups = ActiveAtCups("lpdcups");
+    ASSERT_EQ(atCups.size(), 1u) << cupsd->Log();
+    EXPECT_TRUE(atCups[0].held);
+    EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+    EXPECT_NE(state.find("did not answer whether it took document 1"), std::string::npos) << state;
+    EXPECT_EQ(state.find("not available"), std::string::npos) << state;
+
+    // Tried again, the job waits for its print turn: still one line.
+    HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
+    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    const int retried = document->RetryFailedJobs();
+    state = LongState("lpdcups");
+    SetEvent(turn);
+    CloseHandle(turn);
+    EXPECT_EQ(retried, 1);
+    EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+    EXPECT_TRUE(WaitFor([&] { return !Printed().empty() && ActiveAtCups("lpdcups").empty(); }, 600));
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    EXPECT_EQ(Printed(), std::vector<std::string>{"answer lost\n"});
+    EXPECT_TRUE(fs::is_empty(root / "spool"));
+}
+
+// cupsd killed while it held a document whose release was on its way, before it saved it: the release
+// reaches the restarted cupsd, which has no such job. The job is listed with what became of its document
+// (never CUPS's words about a job number that names nothing now), and prints once when tried again.
+TEST_F(LpdCups, ADocumentCupsLostBeforeItsReleaseIsListedAsSentAgain) {
+    using Kind = qrt::test::HoldingRelay::Kind;
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    StartServerThrough(relay);
+    relay.HoldRequests(true, Kind::kRelease);
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "lost by cupsd\n"));
+    ASSERT_TRUE(WaitFor([&] { return relay.HeldRequests() > 0; }, 600)) << "no release was asked for";
+    ASSERT_TRUE(cupsd->EndDaemon(SIGKILL));
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    ASSERT_TRUE(ActiveAtCups("lpdcups").empty()) << "cupsd kept the job it had not saved";
+    relay.PassRequests();
+    std::string state;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdcups");
+            return state.find("Error - ") != std::string::npos;
+        },
+        600))
+        << state;
+    EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+    EXPECT_NE(state.find("lost document 1 before printing it; it is sent again"), std::string::npos) << state;
+    EXPECT_EQ(state.find("does not exist"), std::string::npos) << state;
+
+    EXPECT_EQ(document->RetryFailedJobs(), 1);
+    EXPECT_TRUE(WaitFor([&] { return !Printed().empty() && ActiveAtCups("lpdcups").empty(); }, 600));
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    EXPECT_EQ(Printed(), std::vector<std::string>{"lost by cupsd\n"});
+}
+
+// CUPS out of reach: lpq says so, the queue stays and takes jobs, which are kept with that reason; a server
+// started meanwhile says why it does not know the queue. Once CUPS is back the job prints, once.
+TEST_F(LpdCups, WhileCupsCannotBeReachedLpqSaysSoAndJobsAreKept) {
+    cupsd->Stop();
+    document->ReloadQueuesIfPrintersChanged();
+    std::string state = LongState("lpdcups");
+    EXPECT_NE(state.find("The print system cannot be reached"), std::string::npos) << state;
+    EXPECT_NE(state.find("No entries"), std::string::npos) << state;
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "kept meanwhile\n"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdcups");
+            return state.find("joe") != std::string::npos;
+        },
+        600))
+        << state;
+    EXPECT_NE(state.find("Error - the print system cannot be reached"), std::string::npos) << state;
+    EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+
+    StopServer();
+    StartServer();
+    state = ShortQueueState(server->Port(), "lpdcups");
+    EXPECT_NE(state.find("is not known now: the print system cannot be reached"), std::string::npos) << state;
+
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    document->ReloadQueuesIfPrintersChanged();
+    EXPECT_TRUE(WaitFor([&] { return !Printed().empty(); }, 600)) << LongState("lpdcups");
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    state = LongState("lpdcups");
+    EXPECT_EQ(state.find("cannot be reached"), std::string::npos) << state;
+    EXPECT_EQ(Printed(), std::vector<std::string>{"kept meanwhile\n"});
+}
+
+// lprm with no job named (plain, or "lprm -") removes the user's job printing now, here one whose release
+// CUPS has not answered yet, and that job only: never another user's job printing, never the user's jobs
+// waiting their turn.
+TEST_F(LpdCups, LprmWithNoJobRemovesOnlyTheUsersJobPrintingNow) {
+    using Kind = qrt::test::HoldingRelay::Kind;
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    StartServerThrough(relay);
+    // The jobs in print order: user, and a star for the one printing.
+    const auto jobs = [&] {
+        std::string text;
+        for (const auto& entry : document->Listing("lpdcups"))
+            text += entry.user + (entry.status == "Printing" ? "* " : " ");
+        return text;
+    };
+    const auto lprm = [&](const std::string& job) {
+        qrt::test::Shell("timeout 60 lprm -P " + Queue("lpdcups") + job + " 2>&1");
+    };
+
+    // Another user's job prints: the user's own waiting job stays.
+    relay.HoldRequests(true, Kind::kRelease);
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "joe's first\n"));
+    ASSERT_TRUE(WaitFor([&] { return relay.HeldRequests() > 0; }, 600)) << "no release was asked for";
+    Lpr("lpdcups", "waits", "mine, waiting\n", false);
+    const std::vector<CPrintQueue::Entry> listing = document->Listing("lpdcups");
+    ASSERT_EQ(listing.size(), 2u);
+    const std::string me = listing[1].user;
+    ASSERT_NE(me, "joe");
+    ASSERT_EQ(jobs(), "joe* " + me + " ");
+    lprm("");
+    EXPECT_EQ(jobs(), "joe* " + me + " ");
+    RemoveJobsByHand(server->Port(), "lpdcups", "joe", "001");
+    ASSERT_TRUE(WaitFor([&] { return ActiveAtCups("lpdcups").empty(); }, 600)) << cupsd->Log();
+    relay.PassRequests();
+    ASSERT_TRUE(WaitFor([&] { return Printed().size() == 1; }, 600)) << jobs();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+
+    // The user's job prints: it goes, the user's and another user's waiting jobs stay.
+    relay.HoldRequests(true, Kind::kRelease);
+    Lpr("lpdcups", "prints", "mine, printing\n", false);
+    ASSERT_TRUE(WaitFor([&] { return relay.HeldRequests() > 0; }, 600)) << "no release was asked for";
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "joe's second\n"));
+    ASSERT_TRUE(WaitFor([&] { return !document->HasReceivers(); }));
+    Lpr("lpdcups", "later", "mine, later\n", false);
+    ASSERT_EQ(jobs(), me + "* joe " + me + " ");
+    lprm(" -");
+    EXPECT_EQ(jobs(), "joe " + me + " ");
+    ASSERT_TRUE(WaitFor([&] { return ActiveAtCups("lpdcups").empty(); }, 600)) << cupsd->Log();
+    relay.PassRequests();
+    EXPECT_TRUE(WaitFor([&] { return Printed().size() == 3; }, 600)) << jobs();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    std::vector<std::string> printed = Printed();
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(printed, (std::vector<std::string>{"joe's second\n", "mine, later\n", "mine, waiting\n"}));
+}
+
+// CUPS printed a document the server let print (CUPS confirmed it), and was killed before it noted the
+// print: it brings the document back held, after the job ended here. It is the job's: listed under the
+// job's own name and user with the reason, never let print again, and lprm by that user cancels it.
+TEST_F(LpdCups, ADocumentCupsBringsBackAfterAConfirmedReleaseIsTheJobsAndNeverReleased) {
+    using Kind = qrt::test::HoldingRelay::Kind;
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    StartServerThrough(relay);
+    relay.HoldRequests(true, Kind::kRelease);
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "printed once\n"));
+    ASSERT_TRUE(WaitFor([&] { return relay.HeldRequests() > 0; }, 600)) << "no release was asked for";
+    // Stopped, cupsd saves the job held; the release then reaches it, is answered, and the job prints.
+    ASSERT_TRUE(cupsd->EndDaemon(SIGTERM));
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    relay.PassRequests();
+    ASSERT_TRUE(WaitFor([&] { return Printed().size() == 1; }, 600)) << cupsd->Log();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    ASSERT_TRUE(fs::is_empty(root / "spool"));
+    // Killed before it noted the print, cupsd brings the job back held.
+    ASSERT_TRUE(cupsd->EndDaemon(SIGKILL));
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    std::vector<PrintSystemJob> atCups = ActiveAtCups("lpdcups");
+    ASSERT_EQ(atCups.size(), 1u) << cupsd->Log();
+    ASSERT_TRUE(atCups[0].held);
+
+    std::string state;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdcups");
+            return state.find("Held - ") != std::string::npos;
+        },
+        200))
+        << state;
+    EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+    EXPECT_EQ(state.rfind("001\t", 0), 0u) << state;
+    EXPECT_NE(state.find("Held - the print system may have printed document 1 already"), std::string::npos)
+        << state;
+    EXPECT_NE(state.find("\tjoe\r\n"), std::string::npos) << state;
+    atCups = ActiveAtCups("lpdcups");
+    ASSERT_EQ(atCups.size(), 1u);
+    EXPECT_TRUE(atCups[0].held) << "let print again";
+
+    RemoveJobsByHand(server->Port(), "lpdcups", "ann", "001");
+    state = LongState("lpdcups");
+    EXPECT_EQ(LinesWith(state, "joe"), 1) << "another user removed it\n" << state;
+    RemoveJobsByHand(server->Port(), "lpdcups", "joe", "joe");
+    EXPECT_TRUE(WaitFor([&] { return ActiveAtCups("lpdcups").empty(); }, 600)) << cupsd->Log();
+    state = LongState("lpdcups");
+    EXPECT_EQ(LinesWith(state, "joe"), 0) << state;
+    EXPECT_EQ(Printed().size(), 1u);
 }
 
 } // namespace

@@ -3,6 +3,13 @@
 // commands, queue state and job removal with its authorisation.
 #include "LpdFixture.h"
 
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "lpd/LpdTrace.h"
 #include "platform/Synchronization.h"
 
@@ -446,21 +453,30 @@ TEST_F(LpdFixture, QueueStateListsWaitingJobsAndRemovalNeedsTheJobsHostAndUser) 
     EXPECT_EQ(empty.sent, std::string("No entries\r\n\0", 13));
     q.reset();
 
-    for (const char* job : {"123", "456"}) {
+    const struct {
+        const char* job;
+        const char* user;
+    } jobs[] = {{"123", "joe"}, {"456", "joe"}, {"789", "ann"}, {"790", "ann"}};
+    for (const auto& job : jobs) {
         MemoryLink link;
         auto receiver = Receiver(link, "Client.Example");
-        Feed(*receiver, Job("lp", Control("client", "joe", {std::string("ldfA") + job + "client"}),
-                            {{std::string("dfA") + job + "client", job}}));
+        Feed(*receiver, Job("lp", Control("client", job.user, {std::string("ldfA") + job.job + "client"}),
+                            {{std::string("dfA") + job.job + "client", job.job}}));
         receiver->PeerClosed();
     }
-    MemoryLink listing;
-    auto l = Receiver(listing);
-    Feed(*l, "\x04lp\n");
-    EXPECT_EQ(listing.sent,
-              std::string("123\tClient.Example\tFrom CLIENT.EXAMPLE for user joe\tSpooling\tjoe\r\n"
-                          "456\tClient.Example\tFrom CLIENT.EXAMPLE for user joe\tSpooling\tjoe\r\n") +
-                  std::string(1, '\0'));
-    l.reset();
+    const auto listing = [&] {
+        MemoryLink link;
+        auto receiver = Receiver(link);
+        Feed(*receiver, "\x04lp\n");
+        return link.sent;
+    };
+    const std::string all =
+        std::string("123\tClient.Example\tFrom CLIENT.EXAMPLE for user joe\tSpooling\tjoe\r\n"
+                    "456\tClient.Example\tFrom CLIENT.EXAMPLE for user joe\tSpooling\tjoe\r\n"
+                    "789\tClient.Example\tFrom CLIENT.EXAMPLE for user ann\tSpooling\tann\r\n"
+                    "790\tClient.Example\tFrom CLIENT.EXAMPLE for user ann\tSpooling\tann\r\n") +
+        std::string(1, '\0');
+    EXPECT_EQ(listing(), all);
 
     struct Removal {
         const char* host;
@@ -469,23 +485,100 @@ TEST_F(LpdFixture, QueueStateListsWaitingJobsAndRemovalNeedsTheJobsHostAndUser) 
     const Removal refused[] = {
         {"other.example", "\x05lp joe 123\n"},  // another host
         {"client.example", "\x05lp ann 123\n"}, // another user
-        {"client.example", "\x05lp joe\n"},     // no job named
+        {"client.example", "\x05lp ann\n"}, // the agent alone: nothing prints, the agent's waiting jobs stay
+        {"client.example", "\x05lp bob\n"}, // the agent alone, for an agent who has no job
     };
     for (const Removal& r : refused) {
         MemoryLink link;
         auto receiver = Receiver(link, r.host);
         Feed(*receiver, r.line);
         EXPECT_EQ(link.sent, "");
+        EXPECT_EQ(listing(), all) << r.host << " " << r.line.substr(1);
     }
-    MemoryLink remove;
-    auto r = Receiver(remove, "CLIENT.example"); // host names compare without regard to case
-    Feed(*r, "\x05lp joe 123\n");
-    EXPECT_EQ(remove.sent, "");
-    r.reset();
+    // Host names compare without regard to case; a job named or a user's name removes all it names.
+    for (const char* line : {"\x05lp joe 123\n", "\x05lp ann ann\n"}) {
+        MemoryLink remove;
+        auto r = Receiver(remove, "CLIENT.example");
+        Feed(*r, line);
+        EXPECT_EQ(remove.sent, "");
+    }
 
     SetEvent(turn);
     CloseHandle(turn);
     EXPECT_EQ(Printed(), std::vector<std::string>{"456"});
+    EXPECT_EQ(SpoolFiles(), 0u);
+}
+
+// The agent alone (what lprm sends with no job named) removes the job printing now, when it is the
+// agent's from that host: never another user's, never the agent's jobs waiting their turn.
+TEST_F(LpdFixture, TheAgentAloneRemovesOnlyItsOwnJobPrintingNow) {
+    // A printer that is a pipe: a worker prints into it only once the test opens it to read.
+    struct Pipe {
+        CLpd95Doc& document;
+        std::string path;
+        int reader = -1;
+        void Open() {
+            if (reader < 0)
+                reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+        // However the test ends, nothing more prints and a worker in the pipe finishes.
+        ~Pipe() {
+            document.CancelAllWorkers();
+            Open();
+            document.WaitUntilIdle(30000);
+            close(reader);
+            qrt::printing::RemoveFilePrinter("Slow Printer");
+        }
+    } slow{*document, (root / "slow").string()};
+    ASSERT_EQ(mkfifo(slow.path.c_str(), 0600), 0);
+    qrt::printing::AddFilePrinter("Slow Printer", slow.path);
+    document->ReloadQueuesIfPrintersChanged();
+    document->SetQueue({"Slow Printer", "slow", true});
+    const auto send = [&](const char* job, const char* user, const std::string& data) {
+        MemoryLink link;
+        auto receiver = Receiver(link, "Client.Example");
+        Feed(*receiver, Job("slow", Control("client", user, {std::string("ldfA") + job + "client"}),
+                            {{std::string("dfA") + job + "client", data}}));
+        receiver->PeerClosed();
+    };
+    const auto jobs = [&] {
+        std::string text;
+        for (const auto& entry : document->Listing("Slow Printer"))
+            text += entry.job.substr(0, entry.job.find('\t')) + " " + entry.user + " " + entry.status + "\n";
+        return text;
+    };
+    send("101", "joe", "joe's first\n");
+    for (int i = 0; i < 3000 && jobs() != "101 joe Printing\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(jobs(), "101 joe Printing\n");
+    send("102", "ann", "ann's\n");
+    send("103", "joe", "joe's second\n");
+
+    const struct {
+        const char* host;
+        const char* line;
+        const char* left;
+    } removals[] = {
+        {"client.example", "\x05slow ann\n", "101 joe Printing\n102 ann Spooling\n103 joe Spooling\n"},
+        {"other.example", "\x05slow joe\n", "101 joe Printing\n102 ann Spooling\n103 joe Spooling\n"},
+        {"CLIENT.example", "\x05slow joe\n", "102 ann Spooling\n103 joe Spooling\n"},
+    };
+    for (const auto& r : removals) {
+        SCOPED_TRACE(std::string(r.host) + " " + (r.line + 1));
+        MemoryLink link;
+        auto receiver = Receiver(link, r.host);
+        Feed(*receiver, r.line);
+        EXPECT_EQ(link.sent, "");
+        EXPECT_EQ(jobs(), r.left);
+    }
+
+    slow.Open();
+    ASSERT_TRUE(document->WaitUntilIdle(30000));
+    std::string printed;
+    char block[256];
+    for (ssize_t n; (n = read(slow.reader, block, sizeof block)) > 0;)
+        printed.append(block, static_cast<size_t>(n));
+    EXPECT_EQ(printed, "ann's\njoe's second\n");
     EXPECT_EQ(SpoolFiles(), 0u);
 }
 

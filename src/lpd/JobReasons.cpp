@@ -1,0 +1,81 @@
+// Why a job does not print; see JobReasons.h.
+#include "lpd/JobReasons.h"
+
+#include <string>
+
+namespace qrt::lpd {
+
+CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& words) {
+    const CString document = "document " + std::to_string(line + 1);
+    const CString mayHavePrinted = "the print system may have printed " + document + " already";
+    switch (trouble) {
+    case JobTrouble::kUnreachable:
+        return "the print system cannot be reached";
+    case JobTrouble::kNoAnswer: {
+        const CString how = " (" + (words.empty() ? CString("the connection to it broke") : words) + ")";
+        switch (step) {
+        case JobStep::kOpen:
+            return "the print system did not answer whether it has the printer" + how;
+        case JobStep::kSend:
+            return "the print system did not answer whether it took " + document + how;
+        case JobStep::kRelease:
+            return "the print system did not answer whether it lets " + document + " print" + how;
+        default:
+            return "the print system did not answer whether it has " + document + how;
+        }
+    }
+    case JobTrouble::kRefused:
+        switch (step) {
+        case JobStep::kOpen:
+            return JobReason(step, JobTrouble::kFailed, line, words);
+        case JobStep::kRelease:
+            return "the print system holds " + document + " and did not let it print: " + words;
+        case JobStep::kAsk:
+            return "the print system did not say whether it has " + document + ": " + words;
+        default:
+            return "printer refused the job: " + words;
+        }
+    case JobTrouble::kNoRecord:
+        switch (step) {
+        case JobStep::kOpen:
+            return "the print system has no printer " + words;
+        case JobStep::kRelease:
+            // Held there, it had not printed: the print system lost it (it was restarted before it saved
+            // it), and the server sends it again. Its number at the print system names nothing now.
+            return "the print system lost " + document + " before printing it; it is sent again";
+        default:
+            return "the print system has no record of " + document;
+        }
+    case JobTrouble::kFailed:
+        switch (step) {
+        case JobStep::kOpen:
+            return words.empty() ? CString("printer not available") : "printer not available: " + words;
+        case JobStep::kNote:
+            return "cannot write " + words;
+        default:
+            return document + " could not be spooled: " + words;
+        }
+    case JobTrouble::kHeldAgain:
+        return mayHavePrinted + ": it was told to print it, did not confirm, and now holds it again; held, "
+                                "not let print again "
+                                "(lprm removes the job)";
+    case JobTrouble::kLostReleased:
+        return mayHavePrinted + ": it was told to print it, did not confirm, and now has no record of it; "
+                                "held, not sent again "
+                                "(lprm removes the job)";
+    case JobTrouble::kForgotten:
+        return mayHavePrinted + " and keeps no record of it: held, not sent again (lprm removes the job)";
+    case JobTrouble::kBroughtBack:
+        return mayHavePrinted +
+               ": it printed it and, restarted, holds it again; not let print again (lprm removes it)";
+    }
+    return words;
+}
+
+CString QueueReason(JobTrouble trouble) {
+    const CString kept = ": jobs wait here, and print once it answers";
+    return trouble == JobTrouble::kUnreachable ? "The print system cannot be reached" + kept
+                                               : "The print system does not answer" + kept;
+}
+
+} // namespace qrt::lpd
