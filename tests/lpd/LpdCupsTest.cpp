@@ -53,9 +53,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Waits for a condition with bounded retries, each waiting on a poll of nothing for 50 ms.
+// Waits for a condition with bounded retries, each waiting on a poll of nothing for 50 ms; more of them on
+// a slow machine or sanitized code (CUPS and the layout of long texts take longer there).
 template <typename Condition> bool WaitFor(Condition condition, int tries = 400) {
-    for (int i = 0; i < tries; ++i) {
+    const int bound = static_cast<int>(tries * qrt::test::TimeScale());
+    for (int i = 0; i < bound; ++i) {
         if (condition())
             return true;
         WSAPoll(nullptr, 0, 50);

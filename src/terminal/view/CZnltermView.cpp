@@ -3,6 +3,7 @@
 #include "terminal/view/CHandOverComms.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
@@ -650,11 +651,21 @@ LRESULT CZnltermView::OnReadThread(WPARAM wParam, LPARAM lParam) {
 
 void CZnltermView::OnConnectionStart() {
     // The emulation's own timer (answer-back and other timed duties) and the blinking.
-    SetTimer(kEmulatorTimer, 60000);
+    StartEmulatorTimer();
     if (!m_bBlinkTimer || !m_bCursorBlinkTimer)
         StartCursorTimers();
     // What the disconnect greyed shows in its colours again.
     QueueRepaintAll();
+}
+
+UINT CZnltermView::MillisecondsToNextMinute(unsigned long long epochMilliseconds) {
+    return static_cast<UINT>(60000 - epochMilliseconds % 60000);
+}
+
+void CZnltermView::StartEmulatorTimer() {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    SetTimer(kEmulatorTimer, MillisecondsToNextMinute(static_cast<unsigned long long>(now.count())));
 }
 
 void CZnltermView::OnConnectionClosed() {

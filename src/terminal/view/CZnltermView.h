@@ -159,6 +159,9 @@ public:
     // 1 right, 0 left, 3 down, 2 up for a move of at least kDragThreshold pixels along the larger
     // distance, else -1.
     static int DragDirection(int x1, int y1, int x2, int y2);
+    // Milliseconds from a moment, counted from the epoch, to the next whole minute: the emulation's
+    // timer falls at the minute, so that a clock it draws is never behind.
+    static UINT MillisecondsToNextMinute(unsigned long long epochMilliseconds);
     int GetCellWidth() const { return m_nCellWidth; }
     int GetCellHeight() const { return m_nCellHeight; }
     POINT GetScreenOrigin() const { return POINT{m_nOriginX, m_nOriginY}; }
@@ -179,6 +182,8 @@ public:
     void UpdateNow();
     // A connection started: the emulation's timer and, with the focus, the blink timers run.
     void OnConnectionStart();
+    // Set again at each fall, so that it keeps to the minute.
+    void StartEmulatorTimer();
     void OnConnectionClosed();
     // Lines the emulator scrolled on the page: moved on screen with the next frame.
     void ScrollPending(CGenTePage* page, int lines);

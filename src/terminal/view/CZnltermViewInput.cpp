@@ -196,6 +196,7 @@ void CZnltermView::OnTimer(UINT_PTR id) {
             document->SmartCursorStep(2);
         break;
     case kEmulatorTimer:
+        StartEmulatorTimer();
         if (data && data->GetEmulator())
             data->GetEmulator()->TimerElapsed(data);
         break;

@@ -360,6 +360,16 @@ TEST_F(HotSpotTest, SendToHandsTheMarkedTextToTheMailProgramInAPrivateFile) {
     WriteProfileString("MAIL", "MAPI", nullptr);
 }
 
+// A clock drawn at the timer's fall (the Wyse 60 status line's) shows the minute it is.
+TEST(EmulatorTimer, FallsAtTheNextWholeMinute) {
+    const struct {
+        unsigned long long at;
+        UINT delay;
+    } cases[] = {{0, 60000}, {1, 59999}, {59999, 1}, {60000, 60000}, {1766000000123ull, 39877}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CZnltermView::MillisecondsToNextMinute(c.at), c.delay) << c.at;
+}
+
 TEST_F(HotSpotTest, TheEmulationsTimerRunsForTheTimeOfAConnection) {
     const HWND view = m_view->GetSafeHwnd();
     EXPECT_FALSE(KillTimer(view, CZnltermView::kEmulatorTimer));
