@@ -124,6 +124,9 @@ public:
     // Reads the copy back once the program has ended (on the user-interface thread, told by the page)
     // and deletes it.
     void FinishConfigure();
+    // The terminal ends while the keyboard mapping program it started runs: its file is removed and the
+    // program asked to end, which keeps unsaved changes of the map in the documents folder.
+    static void EndConfigureAtStop();
     // The keyboard mapping program's arguments for a hand-off file (argv[0] is the program).
     static CStringArray BuildConfigureCommandLine(const CString& path, BOOL numLockOn);
     // Loads the terminal keyboard layout registered for the current keyboard type.

@@ -2,6 +2,7 @@
 // the map to the keyboard mapping program, which edits a private temporary copy of it in a process of
 // its own while a worker waits for the program to end.
 #include <mutex>
+#include <utility>
 
 #include "keymap/CKeyMapInfo.h"
 #include "keymap/CKeyboardSettingsPage.h"
@@ -23,7 +24,12 @@ namespace {
 struct HandOff {
     CKeyMapInfo* keyMap = nullptr;
     CString path;
+    // Set when the program ends; closed with the hand-off, never by the worker, so that the terminal's
+    // end can still ask the program to end.
+    HANDLE ended = nullptr;
 };
+// The program saves on its way out when asked to end; this bounds the wait should it not.
+constexpr DWORD kKeyMapEndMilliseconds = 5000;
 std::mutex g_handOffGuard;
 HandOff g_handOff; // guarded by g_handOffGuard
 
@@ -38,7 +44,6 @@ DWORD KeyMapConfigureThread(LPVOID parameter) {
         return static_cast<DWORD>(-1);
     std::unique_ptr<WaitForProgram> wait(static_cast<WaitForProgram*>(parameter));
     WaitForSingleObject(wait->ended, INFINITE);
-    CloseHandle(wait->ended);
     PostMessage(wait->window, WM_KEYMAPTHREAD, 0, 0);
     return 0;
 }
@@ -113,7 +118,7 @@ BOOL CKeyMapInfo::Configure(LPCSTR, LPCSTR) {
     m_pConfigureParent = sheet;
     {
         std::lock_guard lock(g_handOffGuard);
-        g_handOff = {this, path};
+        g_handOff = {this, path, ended};
     }
     HWND told = m_pSettingsPage ? m_pSettingsPage->GetSafeHwnd() : nullptr;
     auto* wait = new WaitForProgram{ended, told};
@@ -121,6 +126,10 @@ BOOL CKeyMapInfo::Configure(LPCSTR, LPCSTR) {
     HANDLE thread = CreateThread(nullptr, 0, KeyMapConfigureThread, wait, 0, &threadId);
     if (!thread) {
         delete wait;
+        {
+            std::lock_guard lock(g_handOffGuard);
+            g_handOff = {};
+        }
         CloseHandle(ended);
         m_hConfigureProcess = nullptr;
         if (sheet)
@@ -145,6 +154,21 @@ void CKeyMapInfo::FinishConfigure() {
     OpenKeyMap(handOff.path.c_str());
     m_bEmbedded = m_bLastSavedEmbedded;
     DeleteFile(handOff.path.c_str());
+    CloseHandle(handOff.ended);
     m_hConfigureProcess = nullptr;
     m_pConfigureParent = nullptr;
+}
+
+void CKeyMapInfo::EndConfigureAtStop() {
+    HandOff handOff;
+    {
+        std::lock_guard lock(g_handOffGuard);
+        handOff = std::exchange(g_handOff, HandOff{});
+    }
+    if (!handOff.keyMap)
+        return;
+    // Nobody reads the map back: the file goes first, so that the program, finding it gone, keeps the
+    // changes where its user finds them. The event stays open for the worker, which may still wait on it.
+    DeleteFile(handOff.path.c_str());
+    EndWatchedProgram(handOff.ended, kKeyMapEndMilliseconds);
 }

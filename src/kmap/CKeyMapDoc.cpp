@@ -447,6 +447,13 @@ BOOL CKeyMapDoc::SaveModified() {
     }
     if (m_nMode == 1)
         AcceptMapping();
+    // Nobody reads the map back any more: the changes are kept where the user finds them, unasked as at
+    // every close of a hand-off.
+    if (HandOffFileGone()) {
+        KeepCopyInDocuments();
+        SetModifiedFlag(FALSE);
+        return TRUE;
+    }
     // The terminal waits for this file: it is written on every close, changed or not.
     if (!SaveHandOffFile())
         return FALSE;
@@ -456,7 +463,7 @@ BOOL CKeyMapDoc::SaveModified() {
 
 void CKeyMapDoc::KeepChangesAtStop() {
     // The entry still being mapped counts, as when the document closes.
-    if (CKeyMapApp::FromTerminal()) {
+    if (CKeyMapApp::FromTerminal() && !HandOffFileGone()) {
         if (m_nMode == 1)
             AcceptMapping();
         SaveHandOffFile();
@@ -464,11 +471,23 @@ void CKeyMapDoc::KeepChangesAtStop() {
     }
     if (m_nMode == 1 && m_bEntryChanged)
         AcceptMapping();
+    KeepCopyInDocuments();
+}
+
+BOOL CKeyMapDoc::HandOffFileGone() const {
+    return CKeyMapApp::FromTerminal() && GetFileAttributes(GetPathName().c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+void CKeyMapDoc::KeepCopyInDocuments() {
     if (!IsModified())
         return;
     CString folder;
     InitPersonalFolder(&folder);
-    CString stem = std::filesystem::path(GetPathName().empty() ? GetTitle() : GetPathName()).stem().string();
+    // The name of a hand-off's file is the terminal's private one, which tells its user nothing.
+    CString stem =
+        CKeyMapApp::FromTerminal()
+            ? CString()
+            : std::filesystem::path(GetPathName().empty() ? GetTitle() : GetPathName()).stem().string();
     if (stem.empty())
         stem = "keymap";
     // Written whole under a hidden name first, then copied to the first free number.

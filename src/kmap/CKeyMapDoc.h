@@ -35,9 +35,10 @@ public:
     BOOL SaveModified() override;
     void OnCloseDocument() override;
     // The program ends with nobody left to ask (a stop from outside with a box up, the display gone): a
-    // hand-off's key map goes into its file as at every close, for the waiting terminal; another key
-    // map's unsaved changes are kept as a copy "NAME (1).zzk" in the documents folder, never over a file,
-    // standard error saying where. The user's own file stays as it was.
+    // hand-off's key map goes into its file as at every close, for the waiting terminal, unless the
+    // terminal has gone and taken its file with it; another key map's (and such a hand-off's) unsaved changes
+    // are kept as a copy "NAME (1).zzk" in the documents folder, never over a file, standard error saying
+    // where. The user's own file stays as it was.
     void KeepChangesAtStop();
     void DeleteContents() override;
     void Serialize(CArchive& ar) override;
@@ -155,6 +156,9 @@ private:
     BOOL LoadDefaultMaps();
     void FitKeyRectangles(CMapData& map) const;
     BOOL SaveHandOffFile();
+    // Whether the terminal that handed the map over is gone: it removes its file as it ends.
+    BOOL HandOffFileGone() const;
+    void KeepCopyInDocuments();
     void LoadKeyboardLibrary();
     CMapBar* MapBar() const;
     void InsertCurrentItem(std::unique_ptr<CMapItem> item);

@@ -1,6 +1,7 @@
 // Program starts with posix_spawn and document opening with xdg-open.
 #include "platform/ProcessLaunch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -120,8 +121,9 @@ const StandIn kStandIns[] = {
     {"msaccess.exe", {{"libreoffice", "--base"}}},
 };
 // Desktop text editors, for the text editor started without a file (or where the desktop opens none).
-const char* const kTextEditors[] = {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad",
-                                    "pluma", "xed", "featherpad", "geany", "leafpad"};
+const char* const kTextEditors[] = {
+    "gnome-text-editor", "gedit", "kate",   "kwrite", "mousepad", "pluma", "xed",
+    "featherpad",        "geany", "leafpad"};
 
 const StandIn* StandInFor(const CString& name) {
     for (const StandIn& standIn : kStandIns)
@@ -345,7 +347,7 @@ void WatchStartedProgram(int pid, HANDLE ended) {
         ReapLater(static_cast<pid_t>(pid), ended);
 }
 
-BOOL EndWatchedProgram(HANDLE ended, DWORD milliseconds) {
+BOOL EndWatchedProgram(HANDLE ended, DWORD milliseconds, const std::function<bool()>& givingWay) {
     if (!ended)
         return TRUE;
     bool asked = false;
@@ -355,7 +357,18 @@ BOOL EndWatchedProgram(HANDLE ended, DWORD milliseconds) {
             if (event == ended)
                 asked = kill(pid, SIGTERM) == 0;
     }
-    return WaitForSingleObject(ended, asked ? milliseconds : 0) == WAIT_OBJECT_0;
+    if (!asked || !givingWay)
+        return WaitForSingleObject(ended, asked ? milliseconds : 0) == WAIT_OBJECT_0;
+    // Short enough that a person sees no delay in what gives way.
+    constexpr DWORD kSliceMilliseconds = 20;
+    for (DWORD waited = 0;;) {
+        const DWORD slice = std::min(kSliceMilliseconds, milliseconds - waited);
+        if (WaitForSingleObject(ended, slice) == WAIT_OBJECT_0)
+            return TRUE;
+        waited += slice;
+        if (waited >= milliseconds || givingWay())
+            return FALSE;
+    }
 }
 
 int OpenWithDefaultApplication(const CString& target) {

@@ -61,8 +61,10 @@ int LaunchWatchedProgram(const CStringArray& argv, HANDLE* ended);
 
 // Asks the program of a watched start to end (SIGTERM; a program that takes it as a close request may
 // first ask its user about unsaved work) and waits at most milliseconds for it; TRUE when it has ended. A
-// program a replaced launcher stood in for is neither asked nor waited for.
-BOOL EndWatchedProgram(HANDLE ended, DWORD milliseconds);
+// program a replaced launcher stood in for is neither asked nor waited for. Where the wait holds up
+// something that must not wait (this program's own end), givingWay is asked every few milliseconds, and
+// the wait ends, FALSE, once it answers true.
+BOOL EndWatchedProgram(HANDLE ended, DWORD milliseconds, const std::function<bool()>& givingWay = {});
 
 // Watches a child this process started itself (as a replaced launcher's stand-in may): ended is set
 // once it has ended and been reaped, and EndWatchedProgram can ask it to end.

@@ -458,6 +458,47 @@ TEST(RulesEditorSessionEnd, TheTerminalAsksToSaveTheRulesItsEditorHandedBackAsIt
     }
 }
 
+// A second stop of the terminal while its rules editor asks whether to update the session (any two of
+// the stop signals) ends both at once: the editor gets the second stop too, its question unanswered, and
+// keeps the rule it holds in the documents folder, saying where; no hand-off file stays. (The terminal
+// used to sit out its wait for the editor whatever came, and the editor stayed with the rule in a box
+// saying that its session had ended.)
+TEST(RulesEditorSessionEnd, ASecondStopWhileTheEditorAsksEndsBothAndKeepsTheEditorsRules) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string home = qrt::test::TestHome();
+    const std::string session = home + "/second stop.zzt";
+    WriteContainerSession(session);
+    for (const auto& [first, second] : {std::pair{SIGTERM, SIGTERM}, std::pair{SIGHUP, SIGINT}}) {
+        SCOPED_TRACE(std::string(strsignal(first)) + " then " + strsignal(second));
+        for (std::string kept = KeptRules(); !kept.empty(); kept = KeptRules())
+            std::filesystem::remove(kept);
+        int terminal = 0;
+        const pid_t editor = StartTerminalWithItsEditor(desktop.Display(), session, home, terminal);
+        if (editor <= 0)
+            continue;
+        const std::string handOff = qrt::test::ReadFile(home + "/editor.pid.handoff");
+        kill(terminal, first);
+        EXPECT_TRUE(Within(20000, [&] { return !DialogsOf(editor).empty() || Ended(editor); }))
+            << "the editor, asked to end, did not ask about the session's rules";
+        kill(terminal, second);
+        EXPECT_GE(qrt::test::WaitChild(terminal, 30000), 0) << "the terminal did not end";
+        if (!Within(20000, [&] { return Ended(editor); })) {
+            ADD_FAILURE() << "the editor did not end at the terminal's second stop";
+            kill(editor, SIGKILL);
+            Within(20000, [&] { return Ended(editor); });
+        }
+        const std::string told = qrt::test::ReadFile(home + "/session.err");
+        const std::string kept = KeptRules();
+        EXPECT_FALSE(kept.empty()) << "the rule added in the editor was not kept; stderr: " << told;
+        if (!kept.empty()) {
+            EXPECT_NE(told.find("\"" + kept + "\""), std::string::npos)
+                << "standard error does not say where: " << told;
+        }
+        EXPECT_FALSE(handOff.empty());
+        EXPECT_FALSE(std::filesystem::exists(handOff)) << "the hand-off file " << handOff << " stayed";
+    }
+}
+
 // The X server goes under the terminal and its rules editor in place (the desktop session ended without
 // a stop): both end, the rule added in the editor and not saved is kept in the documents folder (nobody
 // is left to read the session's hand-off file), standard error says where, and neither program leaves

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,13 @@
 #include "kmap/KeyMapProgramResources.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageQueue.h"
+#include "platform/TempFiles.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "utils/CHelpDialog.h"
+#include "utils/DataFolders.h"
 
 extern char** environ;
 
@@ -229,6 +233,83 @@ TEST(KeyMapHandOff, TheKeyboardPageStartsTheRealProgramAndReadsBackWhatItChanged
     EXPECT_EQ(ItemsOf(session, 87), before + (before.empty() ? "" : "+") + "PF1");
     for (const CString& failure : qrt::ui::AutomationFailures())
         ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+}
+
+// The terminal ends while the program edits its map (a stop, or its display gone: the terminal's end runs
+// CKeyMapInfo::EndConfigureAtStop): the program ends too, its unsaved change kept in the documents folder,
+// and no hand-off file stays. (The program used to run on with nobody to hand the map to, its file left.)
+TEST(KeyMapHandOff, TheTerminalsEndEndsTheProgramWhichKeepsTheMapAndLeavesNoFileBehind) {
+    if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    qrt::ui::ResetAutomation();
+    CKeyMapInfo session;
+    ASSERT_TRUE(session.OpenDefaults("qrtvt220.dll", "VT220"));
+    CString sample;
+    ASSERT_TRUE(session.GenerateTempFile(TestHome().c_str(), &sample));
+    const Clicks clicks = Measure(sample);
+    DeleteFile(sample.c_str());
+    CString documents;
+    InitPersonalFolder(&documents);
+    const auto files = [](const std::string& folder) {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    char temp[MAX_PATH] = {};
+    GetTempPath(sizeof temp, temp);
+    const std::set<std::string> tempBefore = files(temp), documentsBefore = files(documents);
+
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    CKeyMapInfo workingCopy;
+    workingCopy.LoadContents(session);
+    CString terminalType = "VT220";
+    CHelpPropertySheet sheet("Options");
+    ASSERT_TRUE(session.BeginConfig(&sheet, &workingCopy, &terminalType));
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Options"), [&](ModalWindow& w) {
+        ASSERT_TRUE(w.Press(IDC_KEYBOARD_CONFIGURE));
+        // F11 mapped to PF1, by a person who has not closed the program yet.
+        std::vector<std::string> args{"/usr/bin/xdotool", "search", "--sync",
+                                      "--onlyvisible",    "--name", "Keyboard Mapping",
+                                      "windowfocus",      "--sync", "%1"};
+        for (POINT point : {clicks.pcKey, clicks.termKey}) {
+            args.insert(args.end(), {"mousemove", "--window", "%1", "--sync", std::to_string(point.x),
+                                     std::to_string(point.y), "click", "1"});
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            return Shell("/usr/bin/xdotool search --onlyvisible --name 'Keyboard Mapping' 2>/dev/null") != "";
+        }));
+        const pid_t person = Spawn(args);
+        ASSERT_GT(person, 0);
+        waitpid(person, nullptr, 0);
+        CKeyMapInfo::EndConfigureAtStop();
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(w.Handle()) != FALSE; }))
+            << "the program did not end";
+        w.Press(IDCANCEL);
+    });
+    const INT_PTR result = sheet.DoModal();
+    session.EndConfig(&sheet, &workingCopy, result == IDOK);
+    unsetenv("DISPLAY");
+    if (platform.empty())
+        unsetenv("QT_QPA_PLATFORM");
+    else
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    EXPECT_EQ(files(temp), tempBefore) << "a hand-off file stayed";
+    std::string kept;
+    for (const std::string& name : files(documents))
+        if (!documentsBefore.count(name) && name.ends_with(".zzk"))
+            kept = documents + "/" + name;
+    ASSERT_FALSE(kept.empty()) << "the change was not kept in the documents folder";
+    CKeyMapInfo keptMap;
+    ASSERT_TRUE(keptMap.OpenKeyMap(kept.c_str()));
+    EXPECT_NE(ItemsOf(keptMap, 87).find("PF1"), std::string::npos);
+    std::filesystem::remove(kept);
     qrt::ui::ResetAutomation();
 }
 

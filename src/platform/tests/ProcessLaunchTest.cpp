@@ -1,5 +1,7 @@
 #include "platform/ProcessLaunch.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,7 +72,39 @@ QRT_TEST_CHILD(WaitUntilEnded) {
         pause();
 }
 
+// Takes its first request to end as a question to its user and ends at the second, as a program does
+// with a box up; args[0] is written once it listens.
+QRT_TEST_CHILD(EndsAtTheSecondRequest) {
+    static std::atomic<int> requests{0};
+    signal(SIGTERM, [](int) {
+        if (requests.fetch_add(1) == 1)
+            _exit(0);
+    });
+    std::ofstream(args.at(0)) << "listening";
+    for (;;)
+        pause();
+}
+
 } // namespace
+
+TEST(ProcessLaunch, AWaitForAWatchedProgramGivesWayWhenToldAndTheProgramCanBeAskedAgain) {
+    const std::string ready = qrt::test::TestHome() + "/second-request.ready";
+    fs::remove(ready);
+    HANDLE ended = nullptr;
+    ASSERT_EQ(LaunchWatchedProgram({GetModuleFilePath(nullptr), "--qrt-child=EndsAtTheSecondRequest", ready},
+                                   &ended),
+              kLaunchStarted);
+    for (int tries = 0; tries < 1000 && !fs::exists(ready); ++tries)
+        poll(nullptr, 0, 10);
+    ASSERT_TRUE(fs::exists(ready));
+    int asked = 0;
+    // Far longer than the test may take: only giving way ends the wait.
+    EXPECT_FALSE(EndWatchedProgram(ended, 3600000, [&] { return ++asked == 3; }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(WaitForSingleObject(ended, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(EndWatchedProgram(ended, 30000, [] { return false; }));
+    CloseHandle(ended);
+}
 
 TEST(ProcessLaunch, AWatchedProgramEndsWhenAskedAndOneAlreadyEndedIsNotWaitedFor) {
     HANDLE ended = nullptr;
@@ -180,9 +214,9 @@ protected:
     // A stand-in program that writes its arguments, one a line, to <name>.args and ends with the status.
     void StandIn(const std::string& name, int status) {
         const std::string program = m_folder + "/" + name;
-        qrt::test::WriteFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + program + ".args.part'\n/bin/mv '" +
-                                          program + ".args.part' '" + program + ".args'\nexit " +
-                                          std::to_string(status) + "\n");
+        qrt::test::WriteFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + program +
+                                          ".args.part'\n/bin/mv '" + program + ".args.part' '" + program +
+                                          ".args'\nexit " + std::to_string(status) + "\n");
         fs::permissions(program, fs::perms::owner_all, fs::perm_options::replace);
     }
     // What the stand-in was started with, waiting for it a bounded time; "" when it was not started.

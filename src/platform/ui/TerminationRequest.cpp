@@ -186,6 +186,18 @@ bool TakeTerminateRequest() {
     return std::exchange(g_requested, false);
 }
 
+bool TakeStopRequestWhileWaiting() {
+    if (g_wake[0] < 0 || g_unreadSince.load() == 0)
+        return false;
+    char bytes[16];
+    while (read(g_wake[0], bytes, sizeof bytes) > 0) {
+    }
+    g_unreadSince.store(0);
+    g_requested = true;
+    EndEveryLoop();
+    return true;
+}
+
 bool IsProgramEnding() {
     return g_endingSince.load() != 0;
 }

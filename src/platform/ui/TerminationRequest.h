@@ -49,6 +49,10 @@ void EndSessionOnTerminate();
 // window whose close would otherwise wait on something (a host to end its connection) takes it in its
 // close and ends now; a program whose loop a request ended (a modal window was up) takes it as it exits.
 bool TakeTerminateRequest();
+// For a wait that holds the user-interface thread (the program waiting for another that it asked to
+// end, EndWatchedProgram's givingWay): whether a stop request came meanwhile. It is then taken as one
+// that finds a box up: every loop ends, and the event loop does not see it again.
+bool TakeStopRequestWhileWaiting();
 // Whether a stop request has ended the program's loops, or the display has gone: every box from now on
 // returns at once as cancelled, with nobody to answer it. Code that asks again until it gets an answer
 // stops asking, and keeps the user's data where the user can find it rather than dropping it on a cancel

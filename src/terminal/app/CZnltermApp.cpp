@@ -13,6 +13,7 @@
 #include "connections/settings/CConnectInfo.h"
 #include "connections/telnet/TelnetPlugin.h"
 #include "engine/EngineResources.h"
+#include "keymap/CKeyMapInfo.h"
 #include "platform/Clock.h"
 #include "platform/DesktopEntry.h"
 #include "platform/FileSystem.h"
@@ -757,6 +758,8 @@ void CZnltermApp::CloseSessionForTermination() {
 }
 
 void CZnltermApp::EndSessionWithNobodyToAsk() {
+    // The keyboard mapping program started from the keyboard page would edit a map nobody reads back.
+    CKeyMapInfo::EndConfigureAtStop();
     CZnltermDoc* document = GetActiveSessionDocument();
     if (!document)
         return;

@@ -430,7 +430,8 @@ public:
     void CloseRulesEditor(BOOL askToEnd = TRUE);
     // The session is to close while the editor holds its rules (a terminate request): the editor is asked
     // to end first and what it saves on its way out comes into the session before the link goes, so that
-    // the question about the session's changes knows of it.
+    // the question about the session's changes knows of it. A further request while the editor asks
+    // ends both at once, as CloseRulesEditor does.
     void EndRulesEditor();
     // Says that the rules editor holds the session (message 267) and brings the editor into sight, so that
     // the user can close it: one left out of sight in the session's window opens in a window of its own.

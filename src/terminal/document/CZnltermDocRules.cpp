@@ -18,6 +18,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/OleInPlace.h"
 #include "platform/ui/OleServer.h"
+#include "platform/ui/TerminationRequest.h"
 #include "rules/CActiveRulePage.h"
 #include "rules/CPPCharacterEffects.h"
 #include "rules/CParseDetails.h"
@@ -414,7 +415,15 @@ void CZnltermDoc::TellRulesEditorOpen() {
 }
 
 void CZnltermDoc::EndRulesEditor() {
-    EndWatchedProgram(m_hRulesEditorEnded, kRulesEditorEndMilliseconds);
+    // A second stop request while the editor asks about its rules ends both at once: the editor is asked
+    // again, which ends it with its box unanswered, and it keeps its rules where its user finds them, the
+    // session's file out of its reach.
+    if (!EndWatchedProgram(m_hRulesEditorEnded, kRulesEditorEndMilliseconds,
+                           qrt::ui::TakeStopRequestWhileWaiting) &&
+        qrt::ui::IsProgramEnding()) {
+        CloseRulesEditor(TRUE);
+        return;
+    }
     CheckRulesEditorFile();
     CloseRulesEditor(FALSE);
 }
