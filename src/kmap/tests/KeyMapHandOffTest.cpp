@@ -153,6 +153,26 @@ std::string ItemsOf(CKeyMapInfo& map, UINT scanCode) {
     return texts;
 }
 
+// The window shows before it grows to fit the pictures; the server routes a click by the window's size
+// at that moment, so clicks wait (as a person's eyes do) until every point of them lies inside.
+bool ShownAtFullSize(const Clicks& clicks) {
+    return PumpUntil([&] {
+        const std::string geometry = Shell("/usr/bin/xdotool search --onlyvisible --name 'Keyboard Mapping' "
+                                           "getwindowgeometry --shell 2>/dev/null");
+        const auto value = [&](const char* key) {
+            const size_t at = geometry.find(key);
+            return at == std::string::npos
+                       ? 0L
+                       : std::strtol(geometry.c_str() + at + std::strlen(key), nullptr, 10);
+        };
+        const long width = value("WIDTH="), height = value("HEIGHT=");
+        for (POINT point : {clicks.pcKey, clicks.termKey, clicks.close})
+            if (point.x >= width || point.y >= height)
+                return false;
+        return true;
+    });
+}
+
 TEST(KeyMapHandOff, TheKeyboardPageStartsTheRealProgramAndReadsBackWhatItChanged) {
     if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -188,24 +208,7 @@ TEST(KeyMapHandOff, TheKeyboardPageStartsTheRealProgramAndReadsBackWhatItChanged
         const auto at = [](POINT p) {
             return std::vector<std::string>{std::to_string(p.x), std::to_string(p.y)};
         };
-        // The window shows before it grows to fit the pictures; the server routes a click by the window's
-        // size at that moment, so the clicks wait (as a person's eyes do) until every point lies inside.
-        ASSERT_TRUE(PumpUntil([&] {
-            const std::string geometry =
-                Shell("/usr/bin/xdotool search --onlyvisible --name 'Keyboard Mapping' "
-                      "getwindowgeometry --shell 2>/dev/null");
-            const auto value = [&](const char* key) {
-                const size_t at = geometry.find(key);
-                return at == std::string::npos
-                           ? 0L
-                           : std::strtol(geometry.c_str() + at + std::strlen(key), nullptr, 10);
-            };
-            const long width = value("WIDTH="), height = value("HEIGHT=");
-            for (POINT point : {clicks.pcKey, clicks.termKey, clicks.close})
-                if (point.x >= width || point.y >= height)
-                    return false;
-            return true;
-        })) << "the program's window did not come up at its full size";
+        ASSERT_TRUE(ShownAtFullSize(clicks)) << "the program's window did not come up at its full size";
         std::vector<std::string> args{"/usr/bin/xdotool", "search", "--sync",
                                       "--onlyvisible",    "--name", "Keyboard Mapping",
                                       "windowfocus",      "--sync", "%1"};
@@ -282,9 +285,7 @@ TEST(KeyMapHandOff, TheTerminalsEndEndsTheProgramWhichKeepsTheMapAndLeavesNoFile
             args.insert(args.end(), {"mousemove", "--window", "%1", "--sync", std::to_string(point.x),
                                      std::to_string(point.y), "click", "1"});
         }
-        ASSERT_TRUE(PumpUntil([&] {
-            return Shell("/usr/bin/xdotool search --onlyvisible --name 'Keyboard Mapping' 2>/dev/null") != "";
-        }));
+        ASSERT_TRUE(ShownAtFullSize(clicks)) << "the program's window did not come up at its full size";
         const pid_t person = Spawn(args);
         ASSERT_GT(person, 0);
         waitpid(person, nullptr, 0);
