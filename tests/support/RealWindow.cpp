@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,13 @@ bool Xdo(const std::vector<std::string>& args) {
 }
 
 namespace {
+
+// What a look at the X server prints. Bounded: the test waits on it with its own window unserved, and a
+// tool that hangs would hold the whole test to its time limit instead of letting it look again.
+std::string AskX(const std::string& command) {
+    return Shell("/usr/bin/timeout -k 2 " + std::to_string(std::max(1, Scaled(10000) / 1000)) + " " +
+                 command + " 2>/dev/null");
+}
 
 // The desktop keyboard's map as a client sees it: the key codes that have no symbol on them, and the
 // symbols a key types alone or with Shift (which xdotool uses as they are).
@@ -167,12 +175,12 @@ void ActivatePassedOver(QWidget* window) {
     entry->second = now;
     const std::string id = std::to_string(window->winId());
     Step("the window \"" + window->windowTitle().toStdString() + "\" was not made active: activating it");
-    Shell("/usr/bin/xdotool windowactivate " + id + " 2>/dev/null");
+    AskX("/usr/bin/xdotool windowactivate " + id);
 }
 
 // The first line an X tool prints, without its end.
 std::string FirstLine(const std::string& command) {
-    const std::string output = Shell(command + " 2>/dev/null");
+    const std::string output = AskX(command);
     return output.substr(0, output.find_first_of("\r\n"));
 }
 
@@ -197,7 +205,7 @@ bool FramedByWindowManager(QWidget* window) {
     const std::string id = std::to_string(window->winId());
     if (FirstLine("/usr/bin/xprop -id " + id + " _NET_FRAME_EXTENTS").find(" = ") == std::string::npos)
         return false;
-    const std::string report = Shell("/usr/bin/xwininfo -id " + id + " 2>/dev/null");
+    const std::string report = AskX("/usr/bin/xwininfo -id " + id);
     const QPoint standing(WindowInfoValue(report, "Absolute upper-left X"),
                           WindowInfoValue(report, "Absolute upper-left Y"));
     return standing == window->geometry().topLeft();
@@ -217,7 +225,8 @@ bool ShownByWindowManager(QWidget* window) {
 }
 
 bool WaitUntilShown(QWidget* window, unsigned timeoutMs) {
-    Step("waiting for the window \"" + (window ? window->windowTitle().toStdString() : "") + "\" to be shown");
+    Step("waiting for the window \"" + (window ? window->windowTitle().toStdString() : "") +
+         "\" to be shown");
     return PumpEvents([&] { return ShownByWindowManager(window); }, timeoutMs);
 }
 
@@ -413,7 +422,7 @@ MessageBoxAnswerer::~MessageBoxAnswerer() {
 
 struct WindowScript::Typing {
     QTimer timer;
-    pid_t pid = 0; // the xdotool that answers the window now
+    pid_t pid = 0;         // the xdotool that answers the window now
     bool stepping = false; // a window's `before` may answer events, which step again
 };
 

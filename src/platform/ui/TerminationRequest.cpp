@@ -49,10 +49,12 @@ std::atomic<long long> g_unreadSince{0};
 std::atomic<long long> g_endingSince{0};
 static_assert(std::atomic<long long>::is_always_lock_free);
 
-// The keepers in the order they were made; only the user-interface thread touches it.
+// The keepers in the order they were made; only the user-interface thread touches it. Never destroyed:
+// a keeper held by an application object is unregistered by that object's static destructor, which may
+// run after this file's.
 std::vector<qrt::ui::StopKeeper*>& Keepers() {
-    static std::vector<qrt::ui::StopKeeper*> keepers;
-    return keepers;
+    static auto* keepers = new std::vector<qrt::ui::StopKeeper*>;
+    return *keepers;
 }
 
 long long MonotonicMilliseconds() {
