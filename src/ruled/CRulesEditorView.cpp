@@ -521,6 +521,26 @@ void CRulesEditorView::StoreRuleList() {
         document->m_rules.Rules.push_back(GetRuleFromRow(row));
 }
 
+const CActiveRule* CRulesEditorView::ReferencedSystemRule(const CActiveRule& reference) const {
+    const CRulesEditorDoc* document = GetDocument();
+    if (reference.RuleID >= 0 || !document || !document->m_rules.GetIfAddSystemAdvanced() ||
+        !document->m_pSystemRules)
+        return nullptr;
+    const CActiveRule* system = nullptr;
+    for (const auto& candidate : document->m_pSystemRules->Rules)
+        if (candidate->RuleID == -reference.RuleID)
+            system = candidate.get();
+    return system;
+}
+
+CString CRulesEditorView::ColumnTitle(int column) const {
+    if (column < 0 || column >= kRuleColumnCount)
+        return {};
+    const UINT header =
+        m_nListMode == 1 && column == COLUMN_ACTION ? IDS_COLUMN_RULE_PAGE : kColumns[column].header;
+    return header ? RulesEditorString(header) : CString();
+}
+
 int CRulesEditorView::InsertRuleRow(int position, const CActiveRule& given, BOOL withAppearance) {
     CRulesEditorDoc* document = GetDocument();
     if (!document)
@@ -528,12 +548,7 @@ int CRulesEditorView::InsertRuleRow(int position, const CActiveRule& given, BOOL
     CActiveRule rule(given);
     if (rule.RuleID < 0) {
         // A reference to a system-wide rule shows that rule's fields with this document's switch.
-        if (!document->m_rules.GetIfAddSystemAdvanced() || !document->m_pSystemRules)
-            return -1;
-        const CActiveRule* system = nullptr;
-        for (const auto& candidate : document->m_pSystemRules->Rules)
-            if (candidate->RuleID == -rule.RuleID)
-                system = candidate.get();
+        const CActiveRule* system = ReferencedSystemRule(rule);
         if (!system || (!m_bPasteInsert && !BelongsToSelection(*system)))
             return -1;
         rule.SystemActiveState = system->ActiveState;
@@ -763,8 +778,9 @@ void CRulesEditorView::DrawRow(LPDRAWITEMSTRUCT item) {
     if (highlighted && focused) {
         background = GetSysColor(COLOR_HIGHLIGHT);
         foreground = GetSysColor(COLOR_HIGHLIGHTTEXT);
-    } else if (highlighted) {
-        // A system-wide rule's row is on the button face already: its selection takes the shadow.
+    } else if (highlighted || (selected && id < 0)) {
+        // A system-wide rule's row is on the button face already: its selection takes the shadow, also
+        // while only its current cell's frame would mark it.
         background = GetSysColor(id < 0 ? COLOR_BTNSHADOW : COLOR_BTNFACE);
         foreground = GetSysColor(id < 0 ? COLOR_BTNHIGHLIGHT : COLOR_BTNTEXT);
     }

@@ -126,6 +126,11 @@ public:
     // Why a pasted or dropped rule (the index-th of the data) does not go into this list; more when rules
     // follow it.
     CString UnsuitedRuleMessage(const CActiveRule& rule, std::size_t index, bool more) const;
+    // The system-wide rule a reference (a negative id) stands for, when this document includes the
+    // system-wide rules and holds that one; else none.
+    const CActiveRule* ReferencedSystemRule(const CActiveRule& reference) const;
+    // A column's title as the list's header shows it.
+    CString ColumnTitle(int column) const;
     void BuildSystemWideRules();
     void NextCell(int step);
     void SetDropFeedback(int row);

@@ -758,14 +758,25 @@ void CRulesEditorView::OnEditPaste() {
     PasteFromClipboard();
 }
 
-CString CRulesEditorView::UnsuitedRuleMessage(const CActiveRule& rule, std::size_t index, bool more) const {
-    const CString name =
-        !rule.FindText.empty() ? "\"" + rule.FindText + "\"" : "#" + std::to_string(index + 1);
-    CString text = RulesEditorString(m_nListMode == 1 ? IDS_PASTE_NOT_SWITCHING : IDS_PASTE_SWITCHING);
-    const CString action = RulesEditorString(ActionNameOfImage(ActionImageOf(rule.ActionType)));
-    for (const auto& [marker, value] : {std::pair<const char*, const CString&>{"%1", name}, {"%2", action}})
-        if (const auto at = text.find(marker); at != CString::npos)
+namespace {
+
+// A message with its %1 and %2 filled in.
+CString FillMessage(CString text, const CString& first, const CString& second = {}) {
+    for (const auto& [marker, value] : {std::pair<const char*, const CString&>{"%1", first}, {"%2", second}})
+        for (auto at = text.find(marker); at != CString::npos; at = text.find(marker, at + value.size()))
             text.replace(at, 2, value);
+    return text;
+}
+
+} // namespace
+
+CString CRulesEditorView::UnsuitedRuleMessage(const CActiveRule& rule, std::size_t index, bool more) const {
+    // Named by what its row shows: the text it finds, or in the lists that hide it its comment.
+    const CString name = !rule.FindText.empty()  ? "\"" + rule.FindText + "\""
+                         : !rule.Comment.empty() ? "\"" + rule.Comment + "\""
+                                                 : "#" + std::to_string(index + 1);
+    CString text = RulesEditorString(m_nListMode == 1 ? IDS_PASTE_NOT_SWITCHING : IDS_PASTE_SWITCHING);
+    text = FillMessage(text, name, RulesEditorString(ActionNameOfImage(ActionImageOf(rule.ActionType))));
     if (more)
         text += " " + RulesEditorString(IDS_PASTE_STOPPED_AFTER);
     return text;
@@ -788,13 +799,22 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
         if (!read || rules.empty())
             return FALSE;
         if (column != 0) {
-            if (m_nCurColumn != 0 && static_cast<int>(column) != m_nCurColumn)
+            // A cell's value goes only into that cell of the selected rules: where it has none to go
+            // into, the user is told why nothing came.
+            const CString title = ColumnTitle(static_cast<int>(column));
+            if (m_nCurColumn != 0 && static_cast<int>(column) != m_nCurColumn) {
+                AfxMessageBox(
+                    FillMessage(RulesEditorString(IDS_PASTE_OTHER_CELL), title, ColumnTitle(m_nCurColumn)),
+                    MB_OK | MB_ICONEXCLAMATION);
                 return FALSE;
+            }
             const CActiveRule& source = *rules.front();
+            int pasted = 0;
             for (int row : SelectedRows()) {
                 const long id = std::atol(m_list.GetItemText(row, COLUMN_RULE_NO).c_str());
                 if (id < 0 && column != COLUMN_ACTIVE)
                     continue;
+                ++pasted;
                 auto* attached = reinterpret_cast<CActiveRule*>(m_list.GetRowData(row));
                 CString text;
                 switch (column) {
@@ -853,12 +873,43 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
                     break;
                 }
             }
+            if (pasted == 0) {
+                AfxMessageBox(FillMessage(RulesEditorString(IDS_PASTE_NO_CELL), title),
+                              MB_OK | MB_ICONEXCLAMATION);
+                return FALSE;
+            }
         } else {
             for (int row = 0; row < m_list.GetItemCount(); ++row)
                 m_list.SetItemState(row, 0, LVIS_SELECTED | LVIS_FOCUSED);
             int last = -1;
             for (std::size_t i = 0; i < rules.size(); ++i) {
                 auto& rule = rules[i];
+                // A system-wide rule travels as its number and switch alone: what it finds and does is
+                // the system-wide rule's.
+                if (rule->RuleID < 0) {
+                    const CActiveRule* system = ReferencedSystemRule(*rule);
+                    if (!system) {
+                        CString text = FillMessage(RulesEditorString(IDS_PASTE_NO_SYSTEM_RULE),
+                                                   "#" + std::to_string(i + 1));
+                        if (i + 1 < rules.size())
+                            text += " " + RulesEditorString(IDS_PASTE_STOPPED_AFTER);
+                        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+                        break;
+                    }
+                    rule->SystemActiveState = system->ActiveState;
+                    rule->FirstLine = system->FirstLine;
+                    rule->LastLine = system->LastLine;
+                    rule->FirstColumn = system->FirstColumn;
+                    rule->LastColumn = system->LastColumn;
+                    rule->FindText = system->FindText;
+                    rule->ActionType = system->ActionType;
+                    rule->ActionText = system->ActionText;
+                    rule->Appearance = system->Appearance;
+                    rule->Comment = system->Comment;
+                    rule->SoundAction = system->SoundAction;
+                    rule->MessageBoxAction = system->MessageBoxAction;
+                    rule->MoveCursor = system->MoveCursor;
+                }
                 // A rule whose action does not suit the list ends the paste, moved rules too: a page
                 // switch among the conditional rules (or the reverse) would never be tried.
                 if (IsPageOperation(rule->ActionType) != (m_nListMode == 1)) {
@@ -867,10 +918,11 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
                     break;
                 }
                 if (effect == DROPEFFECT_COPY) {
-                    if (rule->RuleID >= 1)
-                        rule->RuleID = 0;
+                    // A copy is the document's own rule, switched as its original was in effect.
                     if (rule->ActiveState == 2)
                         rule->ActiveState = rule->SystemActiveState;
+                    if (rule->RuleID != 0)
+                        rule->RuleID = 0;
                 }
                 rule->SetFLWizID(0);
                 m_bPasteInsert = TRUE;
@@ -878,8 +930,6 @@ BOOL CRulesEditorView::PasteRuleData(COleDataObject* data, DROPEFFECT effect) {
                 m_bPasteInsert = FALSE;
                 if (row < 0)
                     continue;
-                if (rule->RuleID < 0 && effect == DROPEFFECT_COPY)
-                    m_list.SetItemText(row, COLUMN_RULE_NO, "0");
                 m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
                 last = row;
                 m_nInsertPos = row + 1;

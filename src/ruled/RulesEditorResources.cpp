@@ -168,14 +168,23 @@ const ResourceString kStrings[] = {
      "The terminal session whose rules you are editing has ended: saving can no longer update it.\n\n"
      "Do you want to save the rules to a file?"},
     {IDS_PASTE_STOPPED_AFTER, "The rules copied after it were not pasted either."},
-    {IDS_PASTE_NOT_SWITCHING,
-     "The rule %1 was not pasted: its action, %2, does not switch pages, and the Page Switching list holds only "
-     "rules that do."},
+    {IDS_PASTE_NOT_SWITCHING, "The rule %1 was not pasted: its action, %2, does not switch pages, and the "
+                              "Page Switching list holds only "
+                              "rules that do."},
     {IDS_PASTE_SWITCHING,
      "The rule %1 was not pasted: its action, %2, switches pages, which only the rules of the Page Switching "
      "list do."},
     {IDS_SECTION_BEHAVIOR, "Behavior"},
     {IDS_SECTION_COMPATIBILITY, "Compatibility"},
+    {IDS_PASTE_OTHER_CELL,
+     "The copied %1 value was not pasted: it goes only into a %1 cell, and the current cell is a %2 cell."},
+    {IDS_PASTE_NO_CELL,
+     "The copied %1 value was not pasted: it goes into the %1 cell of the selected rules, and no rule that "
+     "takes it is selected (a system-wide rule takes only its Active switch).\n\nEdit > Copy with one rule "
+     "selected copies its current cell; to copy whole rules, click the rule's number first or select "
+     "several rules."},
+    {IDS_PASTE_NO_SYSTEM_RULE,
+     "The rule %1 was not pasted: it is one of the system-wide rules, which this file does not include."},
     {IDS_OPTION_SINGLE_PASS, "Single Pass Face-Lifting"},
     {IDS_OPTION_STICKY, "Sticky Face-Lifting"},
     {IDS_OPTION_SMART_CURSOR_UPDATES, "Show screen updates during Smart Cursor actions"},

@@ -408,6 +408,113 @@ TEST(RulesEditorRealWindow, TheSwitchesChangeByKeyAndDoubleClickAndAreDrawnAtOnc
     EXPECT_EQ(RunChild("RealWindowRulesEditorSwitches", {desktop.Display()}, 90000), 0);
 }
 
+// A selected system-wide rule's row stands out from the rows around it whether the keyboard is in the
+// list or in the tree, and whether a cell of it is current or the whole row.
+QRT_TEST_CHILD(RealWindowRulesEditorSelectedSystemRow) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    CParseDetails system;
+    system.ClearRules();
+    system.SetToSystemWide(TRUE);
+    for (long id : {2L, 3L}) {
+        auto rule = std::make_unique<CActiveRule>();
+        rule->RuleID = id;
+        rule->FindText = "system " + std::to_string(id);
+        rule->RuleType = RULE_TYPE_BEFORE_PAGES;
+        rule->ActionType = OPERATION_APPLICATION;
+        rule->Appearance.AttributeKey = CAttributeMap::KeyRule;
+        rule->Appearance.SetToDefault();
+        system.Rules.push_back(std::move(rule));
+    }
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    std::filesystem::create_directories(std::filesystem::path(systemWide).parent_path());
+    if (!system.ArchiveToFile(systemWide.c_str()))
+        return 9;
+    CParseDetails own;
+    own.ClearRules();
+    own.SetToSystemWide(FALSE);
+    own.SetIfAddSystemAdvanced(TRUE);
+    const std::string path = TestHome() + "/selected system row.zzr";
+    if (!own.ArchiveToFile(path.c_str()))
+        return 9;
+    CRulesEditorApp app;
+    CMainFrame* frame = nullptr;
+    if (const int problem = StartEditor(app, path, frame))
+        return problem;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE);
+    CRulesEditorView* view = frame->GetRulesView();
+    CListCtrl4& list = view->GetListCtrl();
+    if (!PumpEvents([&] { return list.GetItemCount() == 2; }, 5000))
+        return 13;
+    const auto cellPoint = [&](int row, int column, int dx, int dy) {
+        RECT cell;
+        list.GetCellRect(row, column, 0, &cell);
+        POINT at{dx < 0 ? (cell.left + cell.right) / 2 : cell.left + dx, cell.top + dy};
+        list.ClientToScreen(&at);
+        return QPoint(at.x, at.y);
+    };
+    // The Lines cell holds "*" in its middle: near its left edge is the row's ground.
+    const auto ground = [&](int row) {
+        const QPoint at = cellPoint(row, COLUMN_LINES, 5, 5);
+        return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+    };
+    const auto apart = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    const auto describe = [](QRgb c) {
+        return "rgb(" + std::to_string(qRed(c)) + "," + std::to_string(qGreen(c)) + "," +
+               std::to_string(qBlue(c)) + ")";
+    };
+    struct Case {
+        int column;
+        bool inTree;
+        const char* name;
+    };
+    for (const Case& c : {Case{COLUMN_FIND, false, "a cell current, keys in the list"},
+                          Case{COLUMN_FIND, true, "a cell current, keys in the tree"},
+                          Case{COLUMN_RULE_NO, false, "the row current, keys in the list"},
+                          Case{COLUMN_RULE_NO, true, "the row current, keys in the tree"}}) {
+        ClickAt(cellPoint(0, c.column, -1, 10));
+        if (!PumpEvents([&] {
+                return view->m_nCurColumn == c.column && list.GetSelectedCount() == 1 &&
+                       list.GetItemState(0, LVIS_SELECTED) && ::GetFocus() == list.m_hWnd;
+            }))
+            fail(std::string("a click did not select the first row alone, ") + c.name);
+        if (c.inTree) {
+            Xdo({"key", "F6"});
+            if (!PumpEvents([&] { return ::GetFocus() != list.m_hWnd; }))
+                fail(std::string("F6 left the keys in the list, ") + c.name);
+        }
+        // The screen catches up within a few passes of the event loop.
+        PumpEvents([&] { return apart(ground(0), ground(1)) >= 90; }, 2000);
+        const QRgb selected = ground(0);
+        const QRgb other = ground(1);
+        if (apart(selected, other) < 90)
+            fail(std::string("the selected system-wide row is ") + describe(selected) + ", the other " +
+                 describe(other) + ": " + c.name);
+        Shoot(kArtefacts, std::string("ruled-selected-system-row-") + std::to_string(c.column) +
+                              (c.inTree ? "-tree" : "-list"));
+        if (c.inTree)
+            Xdo({"key", "F6"});
+    }
+    if (CRulesEditorDoc* document = frame->GetRulesDocument())
+        document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(RulesEditorRealWindow, ASelectedSystemWideRowStandsOutWhereverTheKeysAre) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(RunChild("RealWindowRulesEditorSelectedSystemRow", {desktop.Display()}, 90000), 0);
+}
+
 // Ctrl+P prints the rules list as the window shows it: the print dialog comes, and the printed pages
 // hold the column titles and every rule's cells.
 QRT_TEST_CHILD(RealWindowRulesEditorPrint) {

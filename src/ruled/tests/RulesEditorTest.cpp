@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -628,6 +629,99 @@ TEST_F(RulesEditor, TheClipboardCarriesCellsAndRulesAndRefusesWhatIsNotRules) {
             EXPECT_NE(said.find(std::string("\"") + p.text + "\" names no"), CString::npos) << said;
         }
         EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    }
+}
+
+// A copied cell's value that has no cell to go into says why, in an empty list and on another column.
+TEST_F(RulesEditor, ACopiedCellWithNowhereToGoSaysWhy) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("one"));
+    CMainFrame* frame = Start({RulesFile("cell.zzr", std::move(rules))});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    List()->SelectRuleRow(0);
+    List()->m_nCurColumn = COLUMN_FIND;
+    Command(ID_EDIT_COPY);
+    struct Case {
+        int category;
+        int current;
+        const char* said;
+    };
+    for (const Case& c :
+         {Case{CATEGORY_PAGE_SWITCHING, COLUMN_RULE_NO, "no rule that takes it is selected"},
+          Case{CATEGORY_CONDITIONAL_BEFORE, COLUMN_COMMENT, "the current cell is a Comment cell"}}) {
+        ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(c.category));
+        qrt::ui::ProcessPendingEvents();
+        List()->m_nCurColumn = c.current;
+        CString said;
+        qrt::ui::ExpectMessageBox(IDOK, &said);
+        Command(ID_EDIT_PASTE);
+        EXPECT_NE(said.find("The copied Find value was not pasted"), CString::npos) << said;
+        EXPECT_NE(said.find(c.said), CString::npos) << said;
+    }
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"one"}));
+    EXPECT_EQ(Column(COLUMN_COMMENT), (std::vector<CString>{"about one"}));
+}
+
+// Copied system-wide rules carry only their numbers: a list that refuses one names it by what it finds
+// and its real action, and a list that takes one makes it a rule of the file's own, switched as it was.
+TEST_F(RulesEditor, PastedSystemWideRulesAreNamedByTheirContentAndBecomeTheFilesOwn) {
+    CParseDetails system;
+    system.ClearRules();
+    system.SetToSystemWide(TRUE);
+    for (const auto& [id, find, on] :
+         {std::tuple{2L, "<P1>ftp://<*U></P1>", 0}, std::tuple{3L, "<P1>telnet://<*U></P1>", 1}}) {
+        auto rule = MakeRule(find, RULE_TYPE_BEFORE_PAGES, OPERATION_APPLICATION, "<P1>");
+        rule->RuleID = id;
+        rule->ActiveState = on;
+        system.Rules.push_back(std::move(rule));
+    }
+    CString systemWide;
+    GetDefaultFileRulesAgent(systemWide);
+    ASSERT_TRUE(system.ArchiveToFile(systemWide.c_str()));
+    CParseDetails own;
+    own.ClearRules();
+    own.SetToSystemWide(FALSE);
+    own.SetIfAddSystemAdvanced(TRUE);
+    own.Rules.push_back(MakeRule("mine"));
+    const CString path = folder + "/pasted system rules.zzr";
+    ASSERT_TRUE(own.ArchiveToFile(path.c_str()));
+    CMainFrame* frame = Start({path});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    CListCtrl4& list = List()->GetListCtrl();
+    List()->SelectRuleRow(-1);
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (list.GetItemText(row, COLUMN_RULE_NO)[0] == '-')
+            list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    List()->m_nCurColumn = COLUMN_RULE_NO;
+    Command(ID_EDIT_COPY);
+
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_PAGE_SWITCHING));
+    qrt::ui::ProcessPendingEvents();
+    CString said;
+    qrt::ui::ExpectMessageBox(IDOK, &said);
+    Command(ID_EDIT_PASTE);
+    EXPECT_NE(said.find("The rule \"<P1>ftp://<*U></P1>\" was not pasted: its action, Application,"),
+              CString::npos)
+        << said;
+    EXPECT_EQ(list.GetItemCount(), 0);
+
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_AFTER));
+    qrt::ui::ProcessPendingEvents();
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"<P1>ftp://<*U></P1>", "<P1>telnet://<*U></P1>"}));
+    EXPECT_EQ(Column(COLUMN_RULE_NO), (std::vector<CString>{"0", "0"}));
+    EXPECT_EQ(Column(COLUMN_ACTIVE), (std::vector<CString>{"", ""}));
+    EXPECT_EQ(list.GetCellImage(0, COLUMN_ACTIVE), IMAGE_OFF);
+    EXPECT_EQ(list.GetCellImage(1, COLUMN_ACTIVE), IMAGE_ON);
+    for (int row : {0, 1}) {
+        const std::unique_ptr<CActiveRule> rule = List()->GetRuleFromRow(row);
+        EXPECT_EQ(rule->ActionType, OPERATION_APPLICATION);
+        EXPECT_EQ(rule->ActionText, "<P1>");
+        EXPECT_EQ(rule->ActiveState, row);
     }
 }
 
