@@ -365,7 +365,8 @@ BOOL EndWatchedProgram(HANDLE ended, DWORD milliseconds, const std::function<boo
         const DWORD slice = std::min(kSliceMilliseconds, milliseconds - waited);
         if (WaitForSingleObject(ended, slice) == WAIT_OBJECT_0)
             return TRUE;
-        waited += slice;
+        if (milliseconds != INFINITE)
+            waited += slice;
         if (waited >= milliseconds || givingWay())
             return FALSE;
     }

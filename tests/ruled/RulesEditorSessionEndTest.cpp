@@ -350,7 +350,7 @@ std::string KeptRules() {
 }
 
 // The terminal asked to end asks its rules editor to end first; the editor asks whether to update the
-// session, and the terminal, after waiting a while for the answer, ends. The question no longer stands:
+// session, and the terminal, while it waits for the answer, is killed. The question no longer stands:
 // it closes, and the editor says that the session has ended and offers to save the rules to a file. No
 // there leaves the rules as the editor's unsaved work, which a later end keeps. (The question used to
 // stay up behind the new one, taking the keys meant for the editor, and No there closed the editor with
@@ -376,7 +376,10 @@ TEST(RulesEditorSessionEnd, TheQuestionToUpdateTheSessionClosesWhenTheSessionEnd
         return !question.empty() || Ended(editor);
     });
     ASSERT_FALSE(question.empty()) << "the editor, asked to end, did not ask about the session's rules";
-    // Nobody answers: the terminal ends after its wait.
+    // The terminal waits for the answer for as long as it takes.
+    EXPECT_FALSE(Within(6000, [&] { return Ended(terminal); }))
+        << "the terminal ended without the editor's answer";
+    kill(terminal, SIGKILL);
     qrt::test::WaitChild(terminal, 60000);
     std::string told;
     Within(20000, [&] {

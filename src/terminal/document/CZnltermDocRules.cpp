@@ -415,11 +415,11 @@ void CZnltermDoc::TellRulesEditorOpen() {
 }
 
 void CZnltermDoc::EndRulesEditor() {
-    // A second stop request while the editor asks about its rules ends both at once: the editor is asked
-    // again, which ends it with its box unanswered, and it keeps its rules where its user finds them, the
-    // session's file out of its reach.
-    if (!EndWatchedProgram(m_hRulesEditorEnded, kRulesEditorEndMilliseconds,
-                           qrt::ui::TakeStopRequestWhileWaiting) &&
+    // The editor's question about its rules waits for its person as long as the terminal's own would:
+    // what the answer saves comes into the session. A second stop request meanwhile ends both at once:
+    // the editor is asked again, which ends it with its box unanswered, and it keeps its rules where its
+    // user finds them, the session's file out of its reach.
+    if (!EndWatchedProgram(m_hRulesEditorEnded, INFINITE, qrt::ui::TakeStopRequestWhileWaiting) &&
         qrt::ui::IsProgramEnding()) {
         CloseRulesEditor(TRUE);
         return;
