@@ -647,16 +647,17 @@ bool IsDialog(const std::string& window) {
                .find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos;
 }
 
-// The terminal whose rules editor is open in place ends, killed or asked twice to end (as at the end of
-// a desktop session). The editor says at once that its session is gone and offers to save the rules to a
-// file: Yes brings Save As, and the file holds the rule added in the editor and never saved; the
-// window then edits that file, and the link's socket is gone. (The editor used to stay as the session's
-// editor, its saves going to a file no session reads, without a word, and the socket stayed.)
+// The terminal whose rules editor is open in place is killed. The editor says at once that its session is
+// gone and offers to save the rules to a file: Yes brings Save As, and the file holds the rule added in
+// the editor and never saved; the window then edits that file, and the link's socket is gone. (The
+// editor used to stay as the session's editor, its saves going to a file no session reads, without a
+// word, and the socket stayed.) A terminal asked twice to end while the editor asks about its rules ends
+// the editor too, which keeps them in the documents folder (RulesEditorSessionEnd's tests).
 TEST(RulesEditorInPlace, AnEditorWhoseSessionEndedSaysSoAndSavesTheRulesToAFile) {
     const struct {
         const char* way;
         std::vector<int> requests;
-    } ends[] = {{"killed", {SIGKILL}}, {"asked twice to end", {SIGTERM, SIGTERM}}};
+    } ends[] = {{"killed", {SIGKILL}}};
     for (const auto& end : ends) {
         SCOPED_TRACE(end.way);
         QRT_REAL_DESKTOP(desktop);
