@@ -136,6 +136,28 @@ protected:
     CString folder;
 };
 
+// A key map opened through a link is saved where the link points, the link stays, and a private file
+// stays private.
+TEST_F(KeyMapProgram, ASaveThroughALinkWritesTheLinkedFileAndKeepsItsMode) {
+    const std::string real = DefaultVT220File("real.zzk");
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    const std::string link = folder + "/link.zzk";
+    std::filesystem::create_symlink(real, link);
+    struct stat before {};
+    ASSERT_EQ(stat(real.c_str(), &before), 0);
+    CMainFrame* frame = Start({link});
+    ASSERT_NE(frame, nullptr);
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    struct stat after {};
+    ASSERT_EQ(stat(real.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the linked file was not saved";
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    CKeyMapInfo reread;
+    EXPECT_TRUE(reread.LoadFromFile(real.c_str()));
+}
+
 // The terminal layouts' pictures hold the whole keyboard, typing keys included, each with its legend.
 TEST_F(KeyMapProgram, TheVTOnPCLayoutShowsItsWholeKeyboard) {
     CKeyMapInfo defaults;

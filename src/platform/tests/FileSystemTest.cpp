@@ -1,3 +1,4 @@
+#include "platform/CFile.h"
 #include "platform/FileSystem.h"
 #include "platform/ProfileFile.h"
 
@@ -9,6 +10,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,15 +153,18 @@ TEST_F(FileSystem, CopyKeepsPermissionsAndTimeAndHonoursFailIfExists) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     EXPECT_EQ(ReadFile(In("dest")), "user's own rules");
 
+    // A file replaced keeps its own permissions; a new one takes the source's.
+    chmod(In("dest").c_str(), 0640);
     ASSERT_TRUE(CopyFile(In("source").c_str(), In("dest").c_str(), FALSE));
     EXPECT_EQ(ReadFile(In("dest")), "installed rules");
-    EXPECT_EQ(GetFileAttributes(In("dest").c_str()), FILE_ATTRIBUTE_READONLY);
     struct stat status {};
     stat(In("dest").c_str(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
 
     ASSERT_TRUE(CopyFile(In("source").c_str(), In("fresh").c_str(), TRUE));
     EXPECT_EQ(ReadFile(In("fresh")), "installed rules");
+    EXPECT_EQ(GetFileAttributes(In("fresh").c_str()), FILE_ATTRIBUTE_READONLY);
 
     EXPECT_FALSE(CopyFile(In("absent").c_str(), In("other").c_str(), FALSE));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -200,6 +206,115 @@ TEST_F(FileSystem, SavesIntoPlaceTakeNamesAsLongAsTheFolderAllows) {
     for (const auto& entry : std::filesystem::directory_iterator(folder_))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"source"});
+}
+
+// Every way a whole file is saved into place writes the file a link names and leaves the link, keeps the
+// permissions (and, where the process may set them, the owner and group) of the file it replaces, gives a
+// new file the mode the umask leaves, and never replaces a pipe or a device.
+TEST_F(FileSystem, SavesWriteWhereALinkPointsAndKeepWhatTheFileWas) {
+    WriteFile(In("source"), "saved");
+    chmod(In("source").c_str(), 0644);
+    const struct {
+        const char* how;
+        std::function<BOOL(const std::string&)> save;
+        mode_t newMode; // before the umask
+    } saves[] = {
+        {"CopyFile", [&](const std::string& path) { return CopyFile(In("source").c_str(), path.c_str(), FALSE); },
+         0644},
+        {"WriteFileReplacing", [](const std::string& path) { return WriteFileReplacing(path.c_str(), "saved"); },
+         0666},
+        {"CFile::OpenReplacement",
+         [](const std::string& path) {
+             FileReplacement replacement;
+             CFile file;
+             if (!file.OpenReplacement(path.c_str(), replacement))
+                 return FALSE;
+             file.Write("saved", 5);
+             file.Close();
+             return replacement.Commit();
+         },
+         0666},
+        {"WritePrivateProfileString",
+         [](const std::string& path) { return WritePrivateProfileString("Section", "Key", "1", path.c_str()); },
+         0600},
+    };
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    const bool root = geteuid() == 0;
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.how);
+        const std::string real = In("real"), links = In("links");
+        std::filesystem::remove_all(real);
+        std::filesystem::remove_all(links);
+        std::filesystem::create_directories(real);
+        std::filesystem::create_directories(links);
+        const auto mode = [](const std::string& path) {
+            struct stat st {};
+            return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : mode_t(0);
+        };
+        const auto saved = [&](const std::string& path) {
+            // A profile keeps what the file held besides its own section.
+            const std::string held = ReadFile(path);
+            return held == "saved" || held.find("[Section]\nKey=1\n") != std::string::npos;
+        };
+
+        // A private file through a relative link, and through a link to a link: the links stay.
+        WriteFile(real + "/r.zzr", "old");
+        chmod((real + "/r.zzr").c_str(), 0600);
+        std::filesystem::create_symlink("../real/r.zzr", links + "/link.zzr");
+        std::filesystem::create_symlink(links + "/link.zzr", links + "/again.zzr");
+        for (const char* name : {"/link.zzr", "/again.zzr"}) {
+            ASSERT_TRUE(save.save(links + name)) << name;
+            EXPECT_TRUE(S_ISLNK(mode(links + name))) << name;
+            EXPECT_TRUE(saved(real + "/r.zzr")) << name;
+            EXPECT_EQ(mode(real + "/r.zzr") & 07777, 0600u) << name;
+        }
+        // A link to a file not there yet makes that file.
+        std::filesystem::create_symlink(real + "/new.zzr", links + "/dangling.zzr");
+        ASSERT_TRUE(save.save(links + "/dangling.zzr"));
+        EXPECT_TRUE(S_ISLNK(mode(links + "/dangling.zzr")));
+        EXPECT_TRUE(saved(real + "/new.zzr"));
+        EXPECT_EQ(mode(real + "/new.zzr") & 07777, save.newMode & ~umask);
+        // A file of another owner and group keeps them, where the process may set them.
+        if (root) {
+            ASSERT_EQ(chown((real + "/r.zzr").c_str(), 65534, 65534), 0);
+            ASSERT_TRUE(save.save(real + "/r.zzr"));
+            struct stat st {};
+            ASSERT_EQ(::stat((real + "/r.zzr").c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 65534u);
+            EXPECT_EQ(st.st_gid, 65534u);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+        // A named pipe is never replaced (nor waited on).
+        ASSERT_EQ(mkfifo((real + "/pipe").c_str(), 0600), 0);
+        EXPECT_FALSE(save.save(real + "/pipe"));
+        EXPECT_TRUE(S_ISFIFO(mode(real + "/pipe")));
+        std::filesystem::create_symlink(real + "/pipe", links + "/pipe-link");
+        EXPECT_FALSE(save.save(links + "/pipe-link"));
+        EXPECT_TRUE(S_ISFIFO(mode(real + "/pipe")));
+        if (root) {
+            // A device of its own (the null device's numbers), so that a fault replaces nothing that matters.
+            ASSERT_EQ(mknod((real + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            EXPECT_FALSE(save.save(real + "/null"));
+            EXPECT_TRUE(S_ISCHR(mode(real + "/null")));
+            // Another user's link in a folder all may write to is not followed: it is a trap.
+            const std::string shared = In("shared");
+            std::filesystem::remove_all(shared);
+            std::filesystem::create_directories(shared);
+            chmod(shared.c_str(), 01777);
+            WriteFile(real + "/victim", "untouched");
+            std::filesystem::create_symlink(real + "/victim", shared + "/trap");
+            ASSERT_EQ(lchown((shared + "/trap").c_str(), 65534, 65534), 0);
+            EXPECT_FALSE(save.save(shared + "/trap"));
+            EXPECT_EQ(ReadFile(real + "/victim"), "untouched");
+            EXPECT_TRUE(S_ISLNK(mode(shared + "/trap")));
+            std::filesystem::remove_all(shared);
+        }
+        // Nothing of the saves is left beside the files.
+        for (const std::string& folder : {real, links})
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                EXPECT_NE(entry.path().filename().string().rfind(".qrt-", 0), 0u) << entry.path();
+    }
 }
 
 TEST_F(FileSystem, AppendNeverFollowsALinkAndCreatesOnlyWhenAsked) {

@@ -846,7 +846,9 @@ private:
     };
     CString m_strCaptureTarget;              // the named file that the data moved on from, delivered there
     std::vector<CapturePart> m_captureParts; // earlier parts that could not be read back to move on with
-    std::string m_captureHeld;               // received bytes that no file has taken yet
+    std::string m_captureHeld;               // received bytes that no file has taken yet, up to a bound
+    ULONGLONG m_nCaptureLost = 0;            // received bytes past that bound, lost
+    ULONGLONG m_nCaptureRetryAt = 0;         // when another file may next be tried for the held bytes
     ULONGLONG m_nCaptureKept = 0;            // how much of the buffer is the capture's
     CString m_strCaptureFault;               // why the buffer took no more
     BOOL m_bCaptureHeldTold = FALSE;
@@ -857,7 +859,11 @@ private:
     // A box, or standard error (in one line, when given) where nobody may be asked or the program's end
     // closed the box.
     void TellCapture(const CString& text, BOOL mayAsk, const CString& line = {});
-    void TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk);
+    void TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk, const CString& reason = {});
+    // The open capture file when its name no longer leads to it (it or its folder was removed): what it
+    // holds, read back into a new file (a temporary one, else in the documents); "" when it is where it
+    // was, or nothing could take it.
+    CString RescueCaptureFile();
 
     IConfigToolbarHost* m_pConfigToolbarHost = nullptr;
     // Automation; goes first when the document ends.

@@ -408,8 +408,9 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
     if (!m_pTeData->CloseConnection())
         m_pTeData->m_dwConnection = 0;
     EndReadThread();
-    // Capture stays on across the gap: what the next connection receives goes on at the file's end.
-    if (m_bCapturing && m_pCaptureFile) {
+    // Capture stays on across the gap: what the next connection receives goes on at the file's end. A
+    // file removed meanwhile stays open: its data goes with its last descriptor, and the stop reads it back.
+    if (m_bCapturing && m_pCaptureFile && m_pCaptureFile->IsAtItsPath()) {
         m_pCaptureFile->Close();
         m_pCaptureFile.reset();
     }
