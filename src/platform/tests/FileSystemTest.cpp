@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -315,6 +316,42 @@ TEST_F(FileSystem, SavesWriteWhereALinkPointsAndKeepWhatTheFileWas) {
             for (const auto& entry : std::filesystem::directory_iterator(folder))
                 EXPECT_NE(entry.path().filename().string().rfind(".qrt-", 0), 0u) << entry.path();
     }
+}
+
+// A save that cannot keep the owner of the file it replaces (another user's file in a folder all may
+// write to) still saves, and says what it could not keep.
+TEST_F(FileSystem, ASaveThatCannotKeepTheOwnerSaysSo) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make the other user's file and to become a user without rights";
+    // Outside the test's private home, which the other user may not enter.
+    char made[] = "/tmp/qrt-shared-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string shared = made;
+    chmod(shared.c_str(), 0777);
+    WriteFile(shared + "/file", "root's");
+    chmod((shared + "/file").c_str(), 0666);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        if (!WriteFileReplacing((shared + "/file").c_str(), "nobody's"))
+            _exit(3);
+        const CString notice = TakeFileReplacementNotice();
+        _exit(notice.find("could not keep its owner root") != CString::npos &&
+                      notice.find(shared + "/file") != CString::npos
+                  ? 0
+                  : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(shared + "/file"), "nobody's");
+    struct stat st {};
+    ASSERT_EQ(::stat((shared + "/file").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    std::filesystem::remove_all(shared);
 }
 
 TEST_F(FileSystem, AppendNeverFollowsALinkAndCreatesOnlyWhenAsked) {
