@@ -283,11 +283,14 @@ TEST_F(LpdCups, JobArrivingWhileCupsIsDownPrintsWhenItIsBackAcrossARestart) {
     std::string lpq = qrt::test::Shell("timeout 60 lpq -P " + Queue("lpdcups") + " 2>&1");
     EXPECT_NE(lpq.find("Error"), std::string::npos) << lpq;
 
-    // The server restarts while cupsd is still down: it has no queue for the printer then, and takes
-    // the recorded job up when the printer comes back (the program looks every 10 s).
+    // The server restarts while cupsd is still down: it keeps the queue of the printer CUPS last listed, and
+    // the recorded job waits there with the reason until CUPS is back (the program looks every 10 s).
     StopServer();
     StartServer();
-    EXPECT_TRUE(document->Listing("lpdcups").empty());
+    EXPECT_TRUE(WaitFor([&] {
+        listing = document->Listing("lpdcups");
+        return listing.size() == 1 && listing[0].status.rfind("Error - the print system cannot be reached", 0) == 0;
+    })) << (listing.empty() ? "no job listed" : listing[0].status);
     ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
     document->ReloadQueuesIfPrintersChanged();
     ASSERT_TRUE(WaitFor([&] { return Printed().size() == 1; }, 600)) << cupsd->Log();
@@ -1303,7 +1306,8 @@ TEST_F(LpdCups, ADocumentCupsLostBeforeItsReleaseIsListedAsSentAgain) {
 }
 
 // CUPS out of reach: lpq says so, the queue stays and takes jobs, which are kept with that reason; a server
-// started meanwhile says why it does not know the queue. Once CUPS is back the job prints, once.
+// started meanwhile keeps the queues of the printers CUPS last listed and says why nothing prints, and one
+// it never heard of is not known. Once CUPS is back the job prints, once.
 TEST_F(LpdCups, WhileCupsCannotBeReachedLpqSaysSoAndJobsAreKept) {
     cupsd->Stop();
     document->ReloadQueuesIfPrintersChanged();
@@ -1323,7 +1327,16 @@ TEST_F(LpdCups, WhileCupsCannotBeReachedLpqSaysSoAndJobsAreKept) {
 
     StopServer();
     StartServer();
-    state = ShortQueueState(server->Port(), "lpdcups");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdcups");
+            return state.find("Error - the print system cannot be reached") != std::string::npos;
+        },
+        600))
+        << state;
+    EXPECT_NE(state.find("The print system cannot be reached"), std::string::npos) << state;
+    EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+    state = ShortQueueState(server->Port(), "neverlisted");
     EXPECT_NE(state.find("is not known now: the print system cannot be reached"), std::string::npos) << state;
 
     ASSERT_TRUE(cupsd->Start()) << cupsd->Log();

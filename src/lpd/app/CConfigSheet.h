@@ -67,7 +67,7 @@ private:
     void Fill();
     void UpdateButtons();
     // The list's image of a printer (bitmap 147): network 2, a file 4, else local 0; + 1 when unformatted.
-    static int ImageOf(const CString& printer, bool unformatted);
+    static int ImageOf(const CLpd95Doc::QueueSettings& queue);
     bool m_listReady = false;
     CImageList m_images;
     CQueueMapDlg* m_dialog = nullptr; // the open queue dialog

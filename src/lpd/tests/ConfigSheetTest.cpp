@@ -137,6 +137,8 @@ TEST_F(ConfigSheetTest, PrinterListShowsKindsAndFollowsThePrinters) {
             w.Select(IDC_PRINTER_LIST, 1);
             qrt::ui::ExpectDialog(IDD_QUEUE, [&](ModalWindow& q) {
                 qrt::printing::RemoveFilePrinter("Second Printer");
+                // The program's look at the printers, which tells the sheet once it came.
+                EXPECT_TRUE(document->LookAtPrinters(static_cast<DWORD>(qrt::test::Scaled(10000))));
                 CString told;
                 qrt::ui::ExpectMessageBox(IDOK, &told);
                 ::SendMessage(sheet.m_hWnd, WM_SETTINGCHANGE, 0, 0);

@@ -340,11 +340,11 @@ TEST_F(LpdFixture, JobsKeptInTheOldRuntimeSpoolMoveAlong) {
 TEST(LpdControlFile, LinesEndAtAnyPairOfCarriageReturnAndLineFeed) {
     using V = std::vector<CString>;
     EXPECT_EQ(CControlFile::SplitLines("a\nb\r\nc\n\rd\re\n\nf"), (V{"a", "b", "c", "d", "e", ""}));
-    EXPECT_TRUE(CControlFile::IsSpoolDataFile("/s/DF000001.000", "/s"));
-    EXPECT_TRUE(CControlFile::IsSpoolDataFile("/s/DF000001.000", "/s/"));
-    for (const char* bad :
-         {"/s/../DF000001.000", "/t/DF000001.000", "/s/DF00001.000", "/s/x/DF000001.000", "/etc/passwd"})
-        EXPECT_FALSE(CControlFile::IsSpoolDataFile(bad, "/s")) << bad;
+    EXPECT_TRUE(CControlFile::IsSpoolDataFile("/s/DF000001.000", "/s", "/s/CF000001"));
+    EXPECT_TRUE(CControlFile::IsSpoolDataFile("/s/DF000001.000", "/s/", "/s/CF000001"));
+    for (const char* bad : {"/s/../DF000001.000", "/t/DF000001.000", "/s/DF00001.000", "/s/x/DF000001.000",
+                            "/etc/passwd", "/s/DF000002.000"})
+        EXPECT_FALSE(CControlFile::IsSpoolDataFile(bad, "/s", "/s/CF000001")) << bad;
 }
 
 TEST(LpdTrace, AFileThatCannotBeOpenedIsReportedOnce) {
