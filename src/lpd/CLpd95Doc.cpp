@@ -139,9 +139,12 @@ DWORD CLpd95Doc::NextJobNumber() {
     return number;
 }
 
-bool CLpd95Doc::CreateDirectoryPath(const CString& path) {
-    if (path.empty())
+bool CLpd95Doc::CreateDirectoryPath(const CString& path, CString* why) {
+    if (path.empty()) {
+        if (why)
+            *why = "no folder is named";
         return false;
+    }
     CString partial;
     size_t pos = 0;
     while (pos != CString::npos) {
@@ -151,12 +154,20 @@ bool CLpd95Doc::CreateDirectoryPath(const CString& path) {
             continue;
         DWORD attributes = GetFileAttributes(partial.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
-            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                if (why)
+                    *why = partial + " is a file, not a folder";
                 return false;
+            }
             continue;
         }
-        if (!CreateDirectory(partial.c_str(), nullptr))
+        if (!CreateDirectory(partial.c_str(), nullptr)) {
+            const DWORD error = GetLastError();
+            const CString text = SystemErrorText(error);
+            if (why)
+                *why = partial + " cannot be created: " + (text.empty() ? "error " + std::to_string(error) : text);
             return false;
+        }
     }
     return true;
 }

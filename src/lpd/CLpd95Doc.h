@@ -42,8 +42,8 @@ public:
     // when it cannot be.
     CString MakeControlFileName(DWORD jobNumber);
     CString MakeDataFileName(DWORD jobNumber, UINT counter);
-    // Creates a folder with its missing parents.
-    static bool CreateDirectoryPath(const CString& path);
+    // Creates a folder with its missing parents; why, when given, gets the reason it could not be.
+    static bool CreateDirectoryPath(const CString& path, CString* why = nullptr);
     // Deletes the server's own spool files (control, map and data files by their names) in the folder;
     // nothing else. Returns the number deleted; *others counts the files it left.
     // Files of recorded jobs are kept.

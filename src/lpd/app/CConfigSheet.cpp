@@ -112,7 +112,7 @@ void CSpoolDirPage::OnBrowse() {
     }
 }
 
-unsigned CSpoolDirPage::CheckSpoolPath(const CString& path) {
+unsigned CSpoolDirPage::CheckSpoolPath(const CString& path, CString* why) {
     if (path.size() <= 2)
         return IDS_SHORT_PATH;
     if (path[0] != '/')
@@ -122,7 +122,7 @@ unsigned CSpoolDirPage::CheckSpoolPath(const CString& path) {
     std::error_code error;
     while (!existing.empty() && !std::filesystem::exists(existing, error))
         existing = existing.parent_path();
-    if (!CLpd95Doc::CreateDirectoryPath(path))
+    if (!CLpd95Doc::CreateDirectoryPath(path, why))
         return IDS_CANNOT_CREATE_DIRECTORY;
     for (std::filesystem::path created = path; created != existing && created.has_relative_path();
          created = created.parent_path())
@@ -136,8 +136,12 @@ BOOL CSpoolDirPage::OnKillActive() {
         m_spoolPath.pop_back();
     m_runMinimized = IsDlgButtonChecked(IDC_RUN_MINIMIZED) == BST_CHECKED;
     m_fontChoice = IsDlgButtonChecked(IDC_CHOSEN_FONT) == BST_CHECKED ? 1 : 0;
-    if (unsigned message = CheckSpoolPath(m_spoolPath)) {
-        AfxMessageBox(Text(message), MB_OK);
+    CString why;
+    if (unsigned message = CheckSpoolPath(m_spoolPath, &why)) {
+        CString text = Format1(message, m_spoolPath);
+        if (const size_t at = text.find("%2"); at != CString::npos)
+            text.replace(at, 2, why);
+        AfxMessageBox(text, MB_OK);
         return FALSE;
     }
     return CHelpPropertyPage::OnKillActive();

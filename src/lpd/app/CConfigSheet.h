@@ -24,9 +24,9 @@ public:
     afx_msg void OnFontChoice();
     afx_msg void OnChangeFont();
 
-    // Checks a spool path as OnKillActive does; the message's string number on failure, else 0. A folder
-    // the check had to create is removed again.
-    static unsigned CheckSpoolPath(const CString& path);
+    // Checks a spool path as OnKillActive does; the message's string number on failure, else 0 (why, when
+    // given, gets the reason a folder could not be made). A folder the check had to create is removed again.
+    static unsigned CheckSpoolPath(const CString& path, CString* why = nullptr);
 
     CString m_spoolPath;
     BOOL m_runMinimized = TRUE;

@@ -53,7 +53,7 @@ const ResourceString kStrings[] = {
     {IDS_CONFIG_CAPTION, "Remote Print Server Configuration"},
     {IDS_PRINTER_NAME, "Printer Name"},
     {IDS_QUEUE, "Queue"},
-    {IDS_CANNOT_CREATE_DIRECTORY, "Can not create directory"},
+    {IDS_CANNOT_CREATE_DIRECTORY, "The spool folder '%1' cannot be made -\n%2.\nPlease enter another folder."},
     {IDS_FULL_PATH, "Please enter the full path of the spool directory"},
     {IDS_TIP_IDLE, "Remote Printer Server is idle"},
     {IDS_TIP_HELD, "Remote Printer Server is keeping jobs that a printer could not take"},

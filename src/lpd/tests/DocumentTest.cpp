@@ -2,6 +2,8 @@
 // clean-up, the control-file reader and the text layout.
 #include "LpdFixture.h"
 
+#include <unistd.h>
+
 #include "lpd/CControlFile.h"
 #include "lpd/CHandOverLog.h"
 #include "lpd/CLpdAutomationServer.h"
@@ -387,6 +389,38 @@ struct RecordingSurface : ITextSurface {
     }
     void NewPage() override { ++page; }
 };
+
+// The trace is never written through a symbolic link (the link's target stays as it was), and a file of
+// another user is not written by root: each is reported once, as a file that cannot be opened.
+TEST(LpdTrace, NeverThroughALinkNorIntoAnotherUsersFileForRoot) {
+    const std::string home = qrt::test::TestHome();
+    const std::string target = home + "/trace-target";
+    qrt::test::WriteFile(target, "kept\n");
+    const std::string link = home + "/trace-link";
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    std::vector<CString> reported;
+    SetTraceFailureReporter([&](const CString& file) { reported.push_back(file); });
+    std::vector<std::string> refused = {link};
+    if (geteuid() == 0) {
+        const std::string others = home + "/others-trace";
+        qrt::test::WriteFile(others, "theirs\n");
+        ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+        refused.push_back(others);
+    }
+    for (const std::string& file : refused) {
+        SetTraceSettings(2, file);
+        TraceLog(2, "a line\r\n");
+        TraceLog(2, "another line\r\n");
+    }
+    SetTraceSettings(0, "");
+    SetTraceFailureReporter({});
+    EXPECT_EQ(qrt::test::ReadFile(target), "kept\n");
+    if (refused.size() > 1) {
+        EXPECT_EQ(qrt::test::ReadFile(refused[1]), "theirs\n");
+    }
+    EXPECT_EQ(reported, std::vector<CString>(refused.begin(), refused.end()));
+}
 
 TEST(LpdTextLayout, LinesWrapsPagesAndCharacters) {
     struct Case {
