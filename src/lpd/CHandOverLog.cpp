@@ -72,8 +72,11 @@ void CHandOverLog::Open(const CString& controlPath) {
         unsigned long subscription = 0;
         if (!releasing || !ParseNumber(witness, &subscription))
             subscription = 0;
-        m_entries[index] = Entry{uuid, !id.empty(), static_cast<DWORD>(job),
-                                 !id.empty() && (state == "held" || releasing), releasing,
+        m_entries[index] = Entry{uuid,
+                                 !id.empty(),
+                                 static_cast<DWORD>(job),
+                                 !id.empty() && (state == "held" || releasing),
+                                 releasing,
                                  static_cast<DWORD>(subscription)};
     }
 }

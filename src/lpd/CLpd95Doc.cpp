@@ -165,7 +165,8 @@ bool CLpd95Doc::CreateDirectoryPath(const CString& path, CString* why) {
             const DWORD error = GetLastError();
             const CString text = SystemErrorText(error);
             if (why)
-                *why = partial + " cannot be created: " + (text.empty() ? "error " + std::to_string(error) : text);
+                *why = partial +
+                       " cannot be created: " + (text.empty() ? "error " + std::to_string(error) : text);
             return false;
         }
     }
@@ -558,8 +559,8 @@ std::vector<CLpd95Doc::QueueSettings> CLpd95Doc::GetQueues() const {
     std::lock_guard guard(m_lock);
     std::vector<QueueSettings> result;
     for (const auto& queue : m_queues)
-        result.push_back({queue->Printer(), queue->QueueName(), queue->Preformatted(), !queue->UsesPrintSystem(),
-                          queue->IsNetworkPrinter()});
+        result.push_back({queue->Printer(), queue->QueueName(), queue->Preformatted(),
+                          !queue->UsesPrintSystem(), queue->IsNetworkPrinter()});
     return result;
 }
 

@@ -184,7 +184,7 @@ private:
     int m_threads = 0;
     HANDLE m_printEvent = nullptr;
     std::shared_ptr<CPrintSystemWatch> m_watch; // set for the document's life
-    unsigned long long m_printersLook = 0;        // the watch's look at the printers the queues follow
+    unsigned long long m_printersLook = 0;      // the watch's look at the printers the queues follow
     // Every queue made, also those dropped while their workers still held them: each is told at the end.
     std::vector<std::weak_ptr<CPrintQueue>> m_madeQueues;
     // CUPS did not answer when the printers were last listed, or has not yet (not guarded: any thread

@@ -362,6 +362,8 @@ void CPrintQueue::AbandonWorkers() {
     m_shuttingDown = true;
     for (auto& worker : m_workers)
         worker->Abandon();
+    // Each holds the queue until it ends; the queue lets them go.
+    m_workers.clear();
 }
 
 void CPrintQueue::DocumentGone() {

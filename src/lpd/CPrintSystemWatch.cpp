@@ -97,9 +97,9 @@ CPrintSystemWatch::Printers CPrintSystemWatch::LastPrinters() const {
 
 bool CPrintSystemWatch::WaitForPrinters(unsigned long long after, DWORD ms) {
     std::unique_lock guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::milliseconds(ms),
-                              [&] { return m_ended || m_printers.look > after; }) &&
-           !m_ended;
+    return m_changed.wait_for(guard, std::chrono::milliseconds(ms), [&] {
+        return m_ended || m_printers.look > after;
+    }) && !m_ended;
 }
 
 ULONGLONG CPrintSystemWatch::AskingFor() const {

@@ -359,9 +359,9 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
             if (m_abandoned || restart == PrintSystemRestart::kUnasked)
                 return HandedOver::kUnknown;
             if (restart != PrintSystemRestart::kNo)
-                return HoldForOperator(
-                    restart == PrintSystemRestart::kYes ? JobTrouble::kHeldAgain : JobTrouble::kHeldAgainUntold,
-                    line);
+                return HoldForOperator(restart == PrintSystemRestart::kYes ? JobTrouble::kHeldAgain
+                                                                           : JobTrouble::kHeldAgainUntold,
+                                       line);
             TraceLog(2,
                      "Job %s from %s : %s let print again : the print system holds it and has not restarted "
                      "since it was told to print it, so that never reached it\r\n",
@@ -409,9 +409,9 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
             DropPrintSystemWitness(entry.witness);
             return HandedOver::kYes;
         }
-        return HoldForOperator(
-            restart == PrintSystemRestart::kYes ? JobTrouble::kLostReleased : JobTrouble::kLostReleasedUntold,
-            line);
+        return HoldForOperator(restart == PrintSystemRestart::kYes ? JobTrouble::kLostReleased
+                                                                   : JobTrouble::kLostReleasedUntold,
+                               line);
     }
     if (m_abandoned)
         return HandedOver::kUnknown;
@@ -456,7 +456,8 @@ bool CPrintThread::NoteSending(size_t line, const CString& uuid) {
 void CPrintThread::NoteNotTaken(size_t line, const CString& uuid) {
     // Only a refusal says the print system has no job; a broken connection leaves that open.
     std::lock_guard guard(m_sendLock);
-    if (!m_removed && !m_abandoned && qrt::printing::LastPrinterErrorIsRefusal() && !m_log.NotTaken(line, uuid))
+    if (!m_removed && !m_abandoned && qrt::printing::LastPrinterErrorIsRefusal() &&
+        !m_log.NotTaken(line, uuid))
         TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
 }
 
@@ -514,8 +515,7 @@ CPrintThread::Released CPrintThread::Release(size_t line, const CString& uuid, D
         return Released::kReleased;
     }
     if (unwritten) {
-        m_error =
-            JobReason(JobStep::kNote, JobTrouble::kFailed, line, CHandOverLog::FileName(m_controlFile));
+        m_error = JobReason(JobStep::kNote, JobTrouble::kFailed, line, CHandOverLog::FileName(m_controlFile));
         TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
         return Released::kRefused;
     }

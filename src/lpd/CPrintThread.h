@@ -159,7 +159,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_removed{false};
     std::atomic<bool> m_abandoned{false};
-    std::atomic<bool> m_holdsTurn{false}; // has the print turn and has not passed it on
+    std::atomic<bool> m_holdsTurn{false};            // has the print turn and has not passed it on
     mutable std::atomic<ULONGLONG> m_askingSince{0}; // see CAskingPrintSystem
     // A document's last check of m_cancelled and its log entry are one step for Remove and Abandon, and no
     // log entry follows a removal (it deleted the log) or an abandonment (the next start owns the log). Never

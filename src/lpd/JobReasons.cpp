@@ -56,8 +56,9 @@ CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& 
             return document + " could not be spooled: " + words;
         }
     case JobTrouble::kHeldAgain:
-        return mayHavePrinted + ": it was told to print it, did not confirm, was restarted since and now holds "
-                                "it again; held, not let print again (lprm removes the job)";
+        return mayHavePrinted +
+               ": it was told to print it, did not confirm, was restarted since and now holds "
+               "it again; held, not let print again (lprm removes the job)";
     case JobTrouble::kHeldAgainUntold:
         return mayHavePrinted + ": it was told to print it, did not confirm, and now holds it again, and "
                                 "whether it was restarted since cannot be told; held, not let print again "
@@ -66,9 +67,10 @@ CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& 
         return mayHavePrinted + ": it was told to print it, did not confirm, was restarted since and now has "
                                 "no record of it; held, not sent again (lprm removes the job)";
     case JobTrouble::kLostReleasedUntold:
-        return mayHavePrinted + ": it was told to print it, did not confirm, and now has no record of it, and "
-                                "whether it was restarted since cannot be told; held, not sent again (lprm "
-                                "removes the job)";
+        return mayHavePrinted +
+               ": it was told to print it, did not confirm, and now has no record of it, and "
+               "whether it was restarted since cannot be told; held, not sent again (lprm "
+               "removes the job)";
     case JobTrouble::kForgotten:
         return mayHavePrinted + " and keeps no record of it: held, not sent again (lprm removes the job)";
     case JobTrouble::kBroughtBack:
@@ -79,8 +81,7 @@ CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& 
 }
 
 CString WaitingState(bool printing, ULONGLONG waitedMs) {
-    const CString silent =
-        "the print system has not answered for " + std::to_string(waitedMs / 1000) + " s";
+    const CString silent = "the print system has not answered for " + std::to_string(waitedMs / 1000) + " s";
     return printing ? "Printing - " + silent + "; the job goes on once it answers"
                     : "Spooling - waits for the print system: " + silent;
 }

@@ -33,8 +33,8 @@ enum class JobTrouble {
     kHeldAgainUntold,
     kLostReleased,
     kLostReleasedUntold,
-    kForgotten,    // sent without a hold (by an earlier version), unheard, and CUPS has no record of it
-    kBroughtBack,  // CUPS let it print, and holds it again (a CUPS stopped before it noted the print)
+    kForgotten,   // sent without a hold (by an earlier version), unheard, and CUPS has no record of it
+    kBroughtBack, // CUPS let it print, and holds it again (a CUPS stopped before it noted the print)
 };
 
 // The reason, for the document of the line-th print line (from 0).

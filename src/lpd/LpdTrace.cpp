@@ -23,7 +23,8 @@ std::function<void(const CString&)> g_reporter;
 // The trace file opened for appending: never through a link, never anything but a plain file (a pipe would
 // hold the server up), and, for root, only a file of root's own.
 std::FILE* OpenTrace(const CString& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
     struct stat status {};

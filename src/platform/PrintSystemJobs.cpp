@@ -152,8 +152,9 @@ private:
 
 // The answer to a request, and what it comes to (kDone when the print system did what was asked).
 PrintSystemAnswer AnswerOf(const JobCalls& cups, ipp_t* response, CString* reason) {
-    return response && cups.statusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE ? PrintSystemAnswer::kDone
-                                                                                  : Failure(cups, response, reason);
+    return response && cups.statusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE
+               ? PrintSystemAnswer::kDone
+               : Failure(cups, response, reason);
 }
 
 // What the print system has under the number: kDone with the job's uuid and state, kNoRecord, or what kept
@@ -380,9 +381,9 @@ PrintSystemRestart PrintSystemRestartedSince(DWORD witness, const CString& uuid)
         if (ipp_attribute_t* data = cups.findAttribute(response, "notify-user-data", IPP_TAG_STRING)) {
             int length = 0;
             const void* bytes = cups.octetString(data, 0, &length);
-            ours = bytes && length > 0 &&
-                   CString(static_cast<const char*>(bytes), static_cast<size_t>(length)) ==
-                       uuid.substr(0, 63);
+            ours =
+                bytes && length > 0 &&
+                CString(static_cast<const char*>(bytes), static_cast<size_t>(length)) == uuid.substr(0, 63);
         }
     cups.deleteIpp(response);
     if (!ours)

@@ -299,7 +299,8 @@ TEST_F(LpdCups, JobArrivingWhileCupsIsDownPrintsWhenItIsBackAcrossARestart) {
     StartServer();
     EXPECT_TRUE(WaitFor([&] {
         listing = document->Listing("lpdcups");
-        return listing.size() == 1 && listing[0].status.rfind("Error - the print system cannot be reached", 0) == 0;
+        return listing.size() == 1 &&
+               listing[0].status.rfind("Error - the print system cannot be reached", 0) == 0;
     })) << (listing.empty() ? "no job listed" : listing[0].status);
     ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
     document->ReloadQueuesIfPrintersChanged();
@@ -1466,7 +1467,6 @@ TEST_F(LpdCups, ADocumentCupsBringsBackAfterAConfirmedReleaseIsTheJobsAndNeverRe
     EXPECT_EQ(Printed().size(), 1u);
 }
 
-
 // CUPS_SERVER names a server that takes the connection and never answers (a hung cupsd). The program
 // listens at once all the same, takes a host's job for the queue of a printer CUPS listed before, says in lpq
 // that the print system does not answer, for the queue and for the job, and a stop ends it within seconds.
@@ -1513,7 +1513,8 @@ TEST_F(LpdCups, AServerWhoseCupsNeverAnswersListensTakesJobsAndStopsWithinSecond
     ASSERT_GT(program.pid, 0);
     EXPECT_TRUE(WaitFor(
         [&] {
-            return Printed().size() == 1 && CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() &&
+            return Printed().size() == 1 &&
+                   CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() &&
                    fs::is_empty(spool);
         },
         600))
@@ -1562,7 +1563,8 @@ TEST_F(LpdCups, AStopEndsWithinSecondsWhileCupsKeepsItsAnswer) {
     EXPECT_TRUE(WaitFor(accepts, 200)) << qrt::test::ReadFile(trace.string());
     EXPECT_TRUE(WaitFor(
         [&] {
-            return !Printed().empty() && CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() &&
+            return !Printed().empty() &&
+                   CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() &&
                    fs::is_empty(spool) && ActiveAtCups("lpdcups").empty();
         },
         600))
@@ -1583,11 +1585,10 @@ DWORD HeldJobOfAnother(const std::string& printer, const std::string& data) {
     info.pDatatype = const_cast<LPSTR>("RAW");
     qrt::printing::SetNextJobUuid(CHandOverLog::NewUuid(), true);
     DWORD written = 0;
-    const bool sent = StartDocPrinterA(handle, 1, reinterpret_cast<LPBYTE>(&info)) != 0 &&
-                      StartPagePrinter(handle) &&
-                      WritePrinter(handle, const_cast<char*>(data.data()), static_cast<DWORD>(data.size()),
-                                   &written) &&
-                      EndPagePrinter(handle) && EndDocPrinter(handle);
+    const bool sent =
+        StartDocPrinterA(handle, 1, reinterpret_cast<LPBYTE>(&info)) != 0 && StartPagePrinter(handle) &&
+        WritePrinter(handle, const_cast<char*>(data.data()), static_cast<DWORD>(data.size()), &written) &&
+        EndPagePrinter(handle) && EndDocPrinter(handle);
     const DWORD id = sent ? qrt::printing::LastDocumentJob(handle) : 0;
     ClosePrinter(handle);
     return id;
@@ -1617,7 +1618,8 @@ TEST_F(LpdCups, AReleaseNeverReachesAnotherJobThatTookTheDocumentsNumber) {
     EXPECT_TRUE(WaitFor(
         [&] {
             state = LongState("lpdcups");
-            return state.find("Error - the print system lost document 1 before printing it") != std::string::npos;
+            return state.find("Error - the print system lost document 1 before printing it") !=
+                   std::string::npos;
         },
         600))
         << state;
@@ -1675,8 +1677,9 @@ TEST_F(LpdCups, AReleaseLostOnItsWayIsAskedAgainUnlessCupsRestartedSince) {
     EXPECT_TRUE(WaitFor(
         [&] {
             state = LongState("lpdcups");
-            return state.find("Held - the print system may have printed document 1 already: it was told to print "
-                              "it, did not confirm, was restarted since") != std::string::npos;
+            return state.find(
+                       "Held - the print system may have printed document 1 already: it was told to print "
+                       "it, did not confirm, was restarted since") != std::string::npos;
         },
         600))
         << state;
@@ -1716,8 +1719,9 @@ TEST_F(LpdCups, JobsWaitingOnASlowCupsSaySoInLpq) {
 }
 
 // A host's data file named with a line end and the path of another job's data file, sent before its control
-// file (cupsd stopped, so that the jobs wait in the spool): the name is refused before anything of it is kept,
-// the other job keeps its own files, which print once CUPS is back, and nothing of the refused job is left.
+// file (cupsd stopped, so that the jobs wait in the spool): the name is refused before anything of it is
+// kept, the other job keeps its own files, which print once CUPS is back, and nothing of the refused job is
+// left.
 TEST_F(LpdCups, ADataFileNameWithALineEndIsRefusedAndReachesNoOtherJob) {
     cupsd->Stop();
     ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "joe's own\n"));
@@ -1731,13 +1735,14 @@ TEST_F(LpdCups, ADataFileNameWithALineEndIsRefusedAndReachesNoOtherJob) {
         return names;
     };
     const std::vector<std::string> kept = spoolFiles();
-    const auto data = std::find_if(kept.begin(), kept.end(), [](const std::string& n) { return n[0] == 'D'; });
+    const auto data =
+        std::find_if(kept.begin(), kept.end(), [](const std::string& n) { return n[0] == 'D'; });
     ASSERT_NE(data, kept.end());
     const std::string dataPath = (root / "spool" / *data).string();
 
-    const bool sent = SendJobFiles(server->Port(), "lpdcups", "Hother\nPeve\nldfB002other\n",
-                                   {{"dfB002other=" + dataPath + "\rY", "forged\n"}, {"dfB002other", "eve's\n"}},
-                                   true);
+    const bool sent =
+        SendJobFiles(server->Port(), "lpdcups", "Hother\nPeve\nldfB002other\n",
+                     {{"dfB002other=" + dataPath + "\rY", "forged\n"}, {"dfB002other", "eve's\n"}}, true);
     EXPECT_FALSE(sent) << "a name with a line end was taken";
     ASSERT_TRUE(WaitFor([&] { return !document->HasReceivers(); }));
     ASSERT_TRUE(document->WaitUntilIdle(60000));

@@ -408,7 +408,6 @@ TEST(LpdProgram, OkOnTheSheetAppliesTheStoredNetworkSettings) {
         << "OK did not apply the port stored in the registry";
 }
 
-
 // Run as root with a user's settings (sudo -E keeps the user's $HOME, where the settings are the user's):
 // the server takes none of them, neither the port to listen on nor the trace file, says why on standard
 // error, and ends.

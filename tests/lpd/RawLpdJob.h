@@ -14,7 +14,8 @@ namespace qrt::lpd {
 // the control file or after it); true when every step was acknowledged. Each answer is waited for at most
 // 30 s.
 inline bool SendJobFiles(int port, const std::string& queue, const std::string& control,
-                         const std::vector<std::pair<std::string, std::string>>& files, bool dataFirst = false) {
+                         const std::vector<std::pair<std::string, std::string>>& files,
+                         bool dataFirst = false) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     SOCKADDR_IN address{};
     address.sin_family = AF_INET;
