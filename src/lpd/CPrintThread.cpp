@@ -308,6 +308,13 @@ CPrintThread::HandedOver CPrintThread::HoldForOperator(JobTrouble trouble, size_
     return HandedOver::kOperator;
 }
 
+void CPrintThread::DropWitness(DWORD witness) {
+    if (!witness || m_abandoned)
+        return;
+    CAskingPrintSystem asking(m_askingSince);
+    DropPrintSystemWitness(witness);
+}
+
 PrintSystemRestart CPrintThread::RestartedSinceRelease(size_t line, const CHandOverLog::Entry& entry) {
     PrintSystemRestart restart;
     {
@@ -370,8 +377,8 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
         const Released released = Release(line, entry.uuid, listed->id);
         // The earlier witness goes once the log no longer needs it.
         const CHandOverLog::Entry* now = m_log.Find(line);
-        if (entry.releasing && entry.witness && (!now || now->witness != entry.witness) && !m_abandoned)
-            DropPrintSystemWitness(entry.witness);
+        if (entry.releasing && (!now || now->witness != entry.witness))
+            DropWitness(entry.witness);
         if (released == Released::kReleased) {
             TraceLog(3, "Job %s from %s : %s released\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
                      document.c_str());
@@ -406,7 +413,7 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
             TraceLog(2, "Job %s from %s : %s ended at the printer, which keeps no record of it\r\n",
                      m_jobName.c_str(), m_remoteHost.c_str(), document.c_str());
             NoteSent(line, entry.uuid, entry.id, false);
-            DropPrintSystemWitness(entry.witness);
+            DropWitness(entry.witness);
             return HandedOver::kYes;
         }
         return HoldForOperator(restart == PrintSystemRestart::kYes ? JobTrouble::kLostReleased
@@ -510,8 +517,7 @@ CPrintThread::Released CPrintThread::Release(size_t line, const CString& uuid, D
     if (answer == PrintSystemAnswer::kDone) {
         NoteSent(line, uuid, id, false);
         AddDocument(id, uuid, false);
-        if (!m_abandoned)
-            DropPrintSystemWitness(witness);
+        DropWitness(witness);
         return Released::kReleased;
     }
     if (unwritten) {
@@ -524,8 +530,8 @@ CPrintThread::Released CPrintThread::Release(size_t line, const CString& uuid, D
     // CUPS's own words.
     if (answer != PrintSystemAnswer::kNoAnswer) {
         NoteSent(line, uuid, id, true);
-        if (noted && !m_abandoned)
-            DropPrintSystemWitness(witness);
+        if (noted)
+            DropWitness(witness);
     }
     if (answer == PrintSystemAnswer::kNoRecord && !noted)
         TraceLog(2, "Job %s from %s : job %lu at the print system is not document %zu now : left alone\r\n",

@@ -121,6 +121,8 @@ private:
     // For a document whose release was asked for without an answer: what the print system's witness says
     // of its restarts since (kUnasked: m_error says why).
     PrintSystemRestart RestartedSinceRelease(size_t line, const CHandOverLog::Entry& entry);
+    // The print system's witness of its restarts is not needed any more (0: there is none).
+    void DropWitness(DWORD witness);
     HandedOver HoldForOperator(JobTrouble trouble, size_t line);
     // Why the printer could not be opened (right after the failure).
     CString Unopened() const;
