@@ -1326,14 +1326,14 @@ TEST_F(LpdCups, WhileCupsCannotBeReachedLpqSaysSoAndJobsAreKept) {
     EXPECT_NE(state.find("The print system cannot be reached"), std::string::npos) << state;
     EXPECT_NE(state.find("No entries"), std::string::npos) << state;
     ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "kept meanwhile\n"));
+    // Listed as printing until its worker finds CUPS out of reach, then kept.
     EXPECT_TRUE(WaitFor(
         [&] {
             state = LongState("lpdcups");
-            return state.find("joe") != std::string::npos;
+            return state.find("Error - the print system cannot be reached") != std::string::npos;
         },
         600))
         << state;
-    EXPECT_NE(state.find("Error - the print system cannot be reached"), std::string::npos) << state;
     EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
 
     StopServer();
