@@ -54,6 +54,8 @@ public:
     // Once the worker has ended: the bytes it read past the end of the transfer, in order (the host's
     // output that followed it), for the session to show; none are kept after.
     std::string TakeUnreadInput();
+    // Once a send's worker has ended: the names (last components) of the files the receiver skipped.
+    CStringArray SkippedFiles();
 
     int Continue() const { return m_bContinue.load(); }
     int SendFinish() { return 1; }
@@ -86,6 +88,9 @@ private:
 
     CString m_strReceiveFolder;
     qrt::transfer::TransferProgress m_progress;
-    std::mutex m_unreadLock;
+    std::mutex m_unreadLock; // guards m_unread and m_skipped
     std::string m_unread;
+    CStringArray m_skipped;
+    // Set when the object goes: the worker stops whatever it would still wait for.
+    std::atomic<int> m_bAbandoned{0};
 };
