@@ -152,8 +152,9 @@ void CZnltermView::SetAsideTransferStart(LPARAM block) {
         return;
     UINT length = 0;
     const char* bytes = qrt::term::CReadThread::BlockData(block, &length);
-    // A ZMODEM sender announces itself with its ZRQINIT ("**", ZDLE, "B00..."); from there the block is
-    // the receive's that the announcement starts.
+    // A ZMODEM sender announces itself with its ZRQINIT ("**", ZDLE, "B00..."), after the command that
+    // starts a receiver where there is none ("rz", CR); from there the block is the receive's that the
+    // announcement starts.
     if (data->m_bZmodemDetection && !data->m_bZmodemPromptPending) {
         const std::string_view received(bytes, length);
         std::size_t start = received.find("\x18"
@@ -161,6 +162,8 @@ void CZnltermView::SetAsideTransferStart(LPARAM block) {
         if (start != std::string_view::npos) {
             while (start > 0 && bytes[start - 1] == '*')
                 --start;
+            if (received.substr(0, start).ends_with("rz\r"))
+                start -= 3;
             m_strTransferStart.assign(bytes + start, length - start);
             m_strKermitStart.clear();
             qrt::term::CReadThread::CutBlock(block, static_cast<UINT>(start), length - static_cast<UINT>(start));

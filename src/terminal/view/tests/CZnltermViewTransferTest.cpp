@@ -313,8 +313,9 @@ TEST(ViewTransfers, AutomaticDownloadReceivesWhatTheHostStartsToSend) {
     qrt::ui::ResetAutomation();
     EXPECT_TRUE(ReadAll(destination) == content);
     EXPECT_EQ(data->m_bZmodemPromptPending, 0);
-    // Nothing of the sender's start (its ZRQINIT) or end stays on the screen.
+    // Nothing of the sender's start ("rz" for a receiver, its ZRQINIT) or end stays on the screen.
     const std::string screen = ScreenText(data);
+    EXPECT_EQ(screen.find_first_not_of(" \n"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("**"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("000"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("OO"), std::string::npos) << screen;
