@@ -483,11 +483,14 @@ void CZnltermView::OnZmodemReceive() {
         m_bTransferRunning = TRUE;
         // Until the files have their place: the display gone stops the transfer and keeps the whole ones.
         std::optional<qrt::ui::StopKeeper> keeper(std::in_place, [&] {
-            transfer.CancelTransfer();
+            transfer.Abandon();
             WaitForWorker(transfer.m_bRecvRunning);
             KeepReceivedFiles(names, 0, {});
         });
         const INT_PTR result = progress.DoModal();
+        // Ended from outside: nobody waits for the rest of what the host sends.
+        if (qrt::ui::IsProgramEnding())
+            transfer.Abandon();
         WaitForWorker(transfer.m_bRecvRunning);
         ReturnUnreadInput(transfer.TakeUnreadInput());
         TellReceiveEnd(result, progress, names);
@@ -529,7 +532,7 @@ void CZnltermView::RunZmodemSend(CTeData* data, CStringArray& files, const CStri
         m_bTransferRunning = TRUE;
         // The display gone: the host's receiver is told to stop before the session ends.
         qrt::ui::StopKeeper keeper([&] {
-            transfer.CancelTransfer();
+            transfer.Abandon();
             WaitForWorker(transfer.m_bSendRunning);
         });
         progress.DoModal();

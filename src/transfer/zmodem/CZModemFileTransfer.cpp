@@ -228,6 +228,11 @@ void CZModemFileTransfer::CancelTransfer() {
     m_progress.Post(WM_XFER_NO_CANCEL);
 }
 
+void CZModemFileTransfer::Abandon() {
+    m_bAbandoned.store(1);
+    CancelTransfer();
+}
+
 int CZModemFileTransfer::Configure() {
     CConfigureZmodem dialog;
     if (m_pTeData)

@@ -46,6 +46,9 @@ public:
     void SetProgressDialog(CWnd* progress) override;
     // Stops the transfer at the engine's next look and disables the dialog's Cancel button.
     void CancelTransfer() override;
+    // Stops it as CancelTransfer does, and the worker waits for nothing more (the program is ending):
+    // what the host still sends is not read to its end.
+    void Abandon();
     // Edits the session's options; 1 whatever the dialog's result.
     int Configure() override;
 
