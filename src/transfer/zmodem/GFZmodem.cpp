@@ -38,7 +38,6 @@ struct StatusText {
 
 // Sorted by code.
 constexpr StatusText kStatusTexts[] = {
-    {ZS_NO_HEADER, "No header came"},
     {ZS_NO_SENDER, "The host did not start sending: no file was received"},
     {ZS_LONG_FILE_INFO, "A file whose name is too long to take was skipped"},
     {ZS_SKIPPED, "File skipped"},
@@ -396,7 +395,7 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
                 break;
         }
         if (++noise >= kNoiseLimit)
-            return ZS_NO_HEADER;
+            return ZS_BAD_HEADER;
     }
 
     int format = Read7(kByteTimeoutMs);
@@ -441,7 +440,7 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
                 return ZS_BAD_HEADER;
         }
     } else {
-        return ZS_NO_HEADER; // a pad and an escaped byte in other data
+        return ZS_BAD_HEADER;
     }
     m_lastFormat = format;
     std::memcpy(m_header, bytes + 1, 4);
@@ -716,8 +715,7 @@ int GFZmodem::ReceiveData(ULONGLONG& position) {
         if (type < 0) {
             if (Fatal(type))
                 return type;
-            // A header that came damaged is no noise: it is asked for again at once.
-            if (!awaiting || type == ZS_TIMEOUT || type == ZS_BAD_HEADER || overdue())
+            if (!awaiting || type == ZS_TIMEOUT || overdue())
                 status = askAgain();
             continue;
         }

@@ -43,7 +43,6 @@ enum ZmodemStatus : int {
     ZS_FILE_DONE = -934,      // internal: the receiver confirmed the file while we were resending
     ZS_LONG_FILE_INFO = -935, // a file's name too long to take: the file was skipped
     ZS_NO_SENDER = -936,      // receiver: no sender spoke within the time the header waits allow
-    ZS_NO_HEADER = -937,      // internal: only other data where a header was awaited
 };
 
 // The text for an end code ("" for 0).

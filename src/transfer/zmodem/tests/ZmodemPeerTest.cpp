@@ -179,17 +179,21 @@ TEST_F(ZmodemPeer, SzSendsWholeFilesThroughALineThatErrs) {
         const char* what;
         size_t size;
         ErringLink::Faults faults;
+        const char* option;
     } cases[] = {
-        {"a flipped byte in every 100 KB", 1 << 20, {.depth = kDepth, .flipEvery = 100000}},
-        {"a flipped byte in every MiB", 3 << 20, {.depth = kDepth, .flipEvery = 1 << 20}},
-        {"a 30 s stall", 1 << 20, {.depth = kDepth, .stallAt = 300000, .stallMs = 30000}},
+        {"a flipped byte in every 100 KB", 1 << 20, {.depth = kDepth, .flipEvery = 100000}, "-q"},
+        {"a flipped byte in every MiB", 3 << 20, {.depth = kDepth, .flipEvery = 1 << 20}, "-q"},
+        // Escaped controls make data look like the start of a header here and there.
+        {"escaped controls, a flipped byte in every 100 KB", 1 << 20, {.depth = kDepth, .flipEvery = 100000}, "-e"},
+        {"a 30 s stall", 1 << 20, {.depth = kDepth, .stallAt = 300000, .stallMs = 30000}, "-q"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string folder = Folder("erring");
         qrt::test::WriteFile(source + "/big.bin", RandomBytes(c.size, static_cast<unsigned>(c.size)));
         PeerProcess sz;
-        ASSERT_TRUE(sz.Start({"sz", "-q", "big.bin"}, source, PeerProcess::Wiring::SocketPair, folder + "/../sz.log"));
+        ASSERT_TRUE(sz.Start({"sz", "-q", c.option, "big.bin"}, source, PeerProcess::Wiring::SocketPair,
+                             folder + "/../sz.log"));
         ErringLink line(sz.Link(), c.faults);
         BoundedEvents events(kPeerTimeoutMs);
         GFZmodem receiver(line, line, events);
