@@ -119,7 +119,8 @@ void TellSendEnd(const CFileProgress& progress, const CStringArray& skipped) {
             text += "\n" + name;
     }
     if (!text.empty())
-        AfxMessageBox(text, MB_OK | (progress.AbortMessage().empty() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+        AfxMessageBox(text,
+                      MB_OK | (progress.AbortMessage().empty() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }
 
 // Bytes that show nothing between a Kermit sender's packets: line ends, flow control, padding.
@@ -166,7 +167,8 @@ void CZnltermView::SetAsideTransferStart(LPARAM block) {
                 start -= 3;
             m_strTransferStart.assign(bytes + start, length - start);
             m_strKermitStart.clear();
-            qrt::term::CReadThread::CutBlock(block, static_cast<UINT>(start), length - static_cast<UINT>(start));
+            qrt::term::CReadThread::CutBlock(block, static_cast<UINT>(start),
+                                             length - static_cast<UINT>(start));
             data->PromptZmodemSendFile();
             return;
         }

@@ -68,7 +68,8 @@ bool FindKermitSendInit(const char* bytes, size_t length, size_t& begin, size_t&
         const size_t check = at + 1 + static_cast<size_t>(count);
         if (count < 3 || count > 94 || check >= length || bytes[at + 3] != 'S')
             continue;
-        if (KermitBlockCheck1(std::string(bytes + at + 1, static_cast<size_t>(count))) != std::string(1, bytes[check]))
+        if (KermitBlockCheck1(std::string(bytes + at + 1, static_cast<size_t>(count))) !=
+            std::string(1, bytes[check]))
             continue;
         begin = at;
         end = check + 1;

@@ -75,7 +75,8 @@ public:
 
     ULONGLONG NowMs() override {
         using namespace std::chrono;
-        return static_cast<ULONGLONG>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) +
+        return static_cast<ULONGLONG>(
+                   duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) +
                m_skewMs;
     }
 

@@ -20,12 +20,12 @@ namespace {
 constexpr DWORD kByteTimeoutMs = 2500; // each byte inside a header or subpacket
 constexpr DWORD kPadTimeoutMs = 1000;  // each wait for the start of a header...
 constexpr int kPadTimeouts = 10;       // ...and how many make a header wait fail
-// The time a header may take to come; a receiver that asked for data waits this long for the sender to
-// come back to that data, whatever it reads meanwhile.
-constexpr ULONGLONG kHeaderTimeMs = ULONGLONG{kPadTimeoutMs} * kPadTimeouts;
 constexpr DWORD kAckTimeoutMs = 1500;  // the sender's wait for an answer before it probes
 constexpr int kNoiseLimit = 2048;      // bytes that are not a header before a header wait fails
 constexpr ULONGLONG kWriteLimitMs = 60000;
+// The time a header may take to come; a receiver that asked for data waits this long for the sender to
+// come back to that data, whatever it reads meanwhile.
+constexpr ULONGLONG kHeaderTimeMs = ULONGLONG{kPadTimeoutMs} * kPadTimeouts;
 // Checkpoints that map converted positions to file offsets; thinned beyond this (seeks then read a
 // little further).
 constexpr size_t kMaxCheckpoints = 4096;

@@ -340,7 +340,8 @@ TEST(ViewTransfers, AnAutomaticDownloadEndsAtTheCancelThatCameWithItsStart) {
                            "B00000000000000\r\x8a\x11"
                            "sz: cannot open nothing.bin: No such file or directory\n" +
                            cancel + "\r\nCan't open any requested files.\r\n" + cancel + "$ ";
-    ASSERT_EQ(line.b->Write(reinterpret_cast<const BYTE*>(sz.data()), sz.size()), static_cast<int>(sz.size()));
+    ASSERT_EQ(line.b->Write(reinterpret_cast<const BYTE*>(sz.data()), sz.size()),
+              static_cast<int>(sz.size()));
 
     CZnltermDoc* document = nullptr;
     CFrameWnd* frame = nullptr;
@@ -351,8 +352,9 @@ TEST(ViewTransfers, AnAutomaticDownloadEndsAtTheCancelThatCameWithItsStart) {
     document->GetConnectInfo()->SetHostName("host.example");
     CTeData* data = document->GetTeData();
     data->m_bZmodemDetection = 1;
-    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
-                         [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(30)); });
+    qrt::ui::ExpectModal(
+        {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+        [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(30)); });
     CString told;
     qrt::ui::ExpectMessageBox(IDOK, &told);
     AfxOleSetUserCtrl(FALSE);
@@ -422,8 +424,9 @@ TEST(ViewTransfers, AKermitReceiveChosenAfterTheSenderStartedTakesItsFirstPacket
     const std::string before = ScreenText(document->GetTeData());
     EXPECT_EQ(before.find_first_not_of(" \n"), std::string::npos) << before;
 
-    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
-                         [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(180)); });
+    qrt::ui::ExpectModal(
+        {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+        [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(180)); });
     qrt::ui::ExpectModal(
         qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "local" / "late.txt").string()}); });
@@ -458,7 +461,8 @@ TEST(ViewTransfers, AZmodemSendSaysWhichFilesTheHostSkipped) {
     }
     qrt::transfer::testing::PeerProcess rz;
     ASSERT_TRUE(rz.Start({"rz", "-q"}, (root / "host").string(),
-                         qrt::transfer::testing::PeerProcess::Wiring::SocketPair, (root / "rz.log").string()));
+                         qrt::transfer::testing::PeerProcess::Wiring::SocketPair,
+                         (root / "rz.log").string()));
     PeerComms comms(rz.Link());
     CZnltermDoc* document = nullptr;
     CFrameWnd* frame = nullptr;
@@ -471,11 +475,13 @@ TEST(ViewTransfers, AZmodemSendSaysWhichFilesTheHostSkipped) {
     ASSERT_TRUE(document->OpenConnection());
     AfxOleSetUserCtrl(TRUE);
 
-    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog), [&](qrt::ui::ModalWindow& w) {
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog), [&](qrt::ui::ModalWindow&
+                                                                                          w) {
         w.ChooseFiles({(root / "local" / "first.txt").string(), (root / "local" / "second.txt").string()});
     });
-    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Sending File(s)"},
-                         [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(180)); });
+    qrt::ui::ExpectModal(
+        {qrt::ui::ModalKind::Dialog, 0, "Sending File(s)"},
+        [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(180)); });
     CString told;
     qrt::ui::ExpectMessageBox(IDOK, &told);
     view->SendMessage(WM_COMMAND, CZnltermView::kCommandZmodemSend, 0);

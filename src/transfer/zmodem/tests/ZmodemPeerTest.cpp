@@ -184,7 +184,7 @@ TEST_F(ZmodemPeer, SzSendsWholeFilesThroughALineThatErrs) {
         {"a flipped byte in every 100 KB", 1 << 20, {.depth = kDepth, .flipEvery = 100000}, "-q"},
         {"a flipped byte in every MiB", 3 << 20, {.depth = kDepth, .flipEvery = 1 << 20}, "-q"},
         // Escaped controls make data look like the start of a header here and there.
-        {"escaped controls, a flipped byte in every 100 KB", 1 << 20, {.depth = kDepth, .flipEvery = 100000}, "-e"},
+        {"controls escaped, a byte in 100 KB", 1 << 20, {.depth = kDepth, .flipEvery = 100000}, "-e"},
         {"a 30 s stall", 1 << 20, {.depth = kDepth, .stallAt = 300000, .stallMs = 30000}, "-q"},
     };
     for (const auto& c : cases) {
@@ -204,9 +204,10 @@ TEST_F(ZmodemPeer, SzSendsWholeFilesThroughALineThatErrs) {
         EXPECT_TRUE(line.Flipped() > 0 || line.Stalled());
         EXPECT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(events.inner.received.size(), result.ok ? 1u : 0u);
-        if (!events.inner.received.empty())
+        if (!events.inner.received.empty()) {
             EXPECT_TRUE(qrt::test::ReadFile(events.inner.received[0].path) ==
                         qrt::test::ReadFile(source + "/big.bin"));
+        }
     }
 }
 

@@ -608,11 +608,13 @@ TEST(ZmodemTransfer, AStoppedReceiverDiscardsWhatItsSenderSendsForAsLongAsItGoes
                 result = receiver.Receive();
                 rest = receiver.TakeUnread();
                 BYTE buffer[256];
-                for (int n; (n = world.End(1).Read(buffer, sizeof buffer, 600000)) != ITransferLink::ReadClosed;)
+                for (int n;
+                     (n = world.End(1).Read(buffer, sizeof buffer, 600000)) != ITransferLink::ReadClosed;)
                     rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(std::max(n, 0)));
             });
         EXPECT_EQ(result.status, fails ? ZS_TOO_MANY_ERRORS : ZS_CANCELLED) << result.reason;
-        EXPECT_TRUE(rest == shell) << rest.size() << " bytes: " << ::testing::PrintToString(rest.substr(0, 60));
+        EXPECT_TRUE(rest == shell) << rest.size()
+                                   << " bytes: " << ::testing::PrintToString(rest.substr(0, 60));
     }
 }
 
