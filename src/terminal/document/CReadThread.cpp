@@ -293,4 +293,17 @@ char* CReadThread::BlockData(LPARAM block, UINT* length) {
     return bytes + 4;
 }
 
+void CReadThread::CutBlock(LPARAM block, UINT offset, UINT count) {
+    UINT length = 0;
+    char* bytes = BlockData(block, &length);
+    if (offset >= length)
+        return;
+    count = std::min(count, length - offset);
+    std::memmove(bytes + offset, bytes + offset + count, length - offset - count);
+    length -= count;
+    bytes[length] = '\0';
+    const DWORD stored = length;
+    std::memcpy(reinterpret_cast<char*>(block), &stored, 4);
+}
+
 } // namespace qrt::term

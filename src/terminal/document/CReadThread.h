@@ -100,6 +100,8 @@ public:
     static void FreeBlock(LPARAM block);
     // The bytes and count of a block.
     static char* BlockData(LPARAM block, UINT* length);
+    // Takes count bytes out of a block from offset on (they are someone else's: a transfer's).
+    static void CutBlock(LPARAM block, UINT offset, UINT count);
 
 private:
     std::shared_ptr<ReaderShared> m_shared;

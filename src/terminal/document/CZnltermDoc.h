@@ -89,6 +89,13 @@ public:
     RECT cells{};
 };
 
+// The hint object of kHintReceivedBlock: a block the reader received (CReadThread's), before the session
+// handles it; a view may take bytes out of it.
+class CReceivedBlockHint : public CObject {
+public:
+    LPARAM block = 0;
+};
+
 class CZnltermDoc : public CDocument, public ITeViewUpdates, public ITeMainWindow {
     DECLARE_DYNCREATE(CZnltermDoc)
 public:
@@ -351,6 +358,9 @@ public:
     enum : int { kHintToolbarSwitched = 1004 };
     // The rules' sweep is done: rows held back for it may show.
     enum : int { kHintRowsReleased = 1005 };
+    // A received block is about to be handled (the hint object a CReceivedBlockHint): the views may take
+    // a transfer's start out of it.
+    enum : int { kHintReceivedBlock = 1006 };
 
     // ---- Reader thread and received data ----
     void StartReadThread();
@@ -375,6 +385,7 @@ public:
     // the reader's next block waits here, and the reader waits for it; releasing hands it on in order.
     void HoldReader();
     void ReleaseReader();
+    BOOL IsReaderHeld() const { return m_nReaderHeld > 0; }
     // The block that waits while the reader is held, now the caller's (to free with
     // CReadThread::FreeBlock); 0 when none waits. A transfer takes it before the reader's next.
     LPARAM TakeHeldBlock() { return std::exchange(m_heldBlock, 0); }
