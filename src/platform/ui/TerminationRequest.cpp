@@ -4,6 +4,7 @@
 // thing the toolkit does before it ends the process.
 #include "platform/ui/TerminationRequest.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <time.h>
@@ -18,12 +19,23 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QString>
+#include <QThread>
+#include <QWidget>
 #include <QtGlobal>
 
 #include "platform/FileSystem.h"
 #include "platform/IpcSocket.h"
+#include "platform/MessageQueue.h"
+#include "platform/MessageTargets.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/RegisteredNames.h"
+#include "platform/Threads.h"
 
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
@@ -48,6 +60,10 @@ constexpr long long kStuckMilliseconds = 3000;
 std::atomic<long long> g_unreadSince{0};
 std::atomic<long long> g_endingSince{0};
 static_assert(std::atomic<long long>::is_always_lock_free);
+// How many keepers are keeping now (nested when one keeps through another): a request meanwhile never
+// ends the program, whose keeping would be cut short.
+std::atomic<int> g_keeping{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The keepers in the order they were made; only the user-interface thread touches it. Never destroyed:
 // a keeper held by an application object is unregistered by that object's static destructor, which may
@@ -67,7 +83,7 @@ void OnStopSignal(int signal) {
     const long long now = MonotonicMilliseconds();
     const long long ending = g_endingSince.load();
     const long long since = ending != 0 ? ending : g_unreadSince.load();
-    if (since != 0 && now - since >= kStuckMilliseconds) {
+    if (since != 0 && now - since >= kStuckMilliseconds && g_keeping.load() == 0) {
         static const char text[] = "stop request: the program did not end in time; it ends now\n";
         [[maybe_unused]] const ssize_t told = write(STDERR_FILENO, text, sizeof text - 1);
         qrt::IpcListener::RemoveFilesOfOpenListeners();
@@ -130,9 +146,12 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     // Both of the toolkit's ways of noticing a broken X connection say this before they end the process.
+    // The keepers run on the user-interface thread, which notices the loss itself when another thread
+    // (that the X library returns to, KeepXlibFromEnding) does first.
     static bool lost = false;
     const bool displayLost =
-        type == QtWarningMsg && !lost && message.startsWith(QLatin1String("The X11 connection broke"));
+        type == QtWarningMsg && !lost && message.startsWith(QLatin1String("The X11 connection broke")) &&
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     if (g_previousHandler)
         g_previousHandler(type, context, message);
     if (displayLost) {
@@ -140,6 +159,54 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
         OnDisplayLost();
     }
 }
+
+// The X library ends the process at once when it finds the display gone, inside whatever call found it:
+// a keeper that draws (or sets the pointer's shape) while it keeps would be cut short, and so would the
+// program on a thread other than its user-interface thread. It returns to the call instead; the toolkit's
+// own word about the loss still ends the program through OnDisplayLost.
+void ReturnToTheCall(Display*, void*) {}
+
+void KeepXlibFromEnding() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return;
+    using ExitHandler = void (*)(Display*, void*);
+    using SetExitHandler = void (*)(Display*, ExitHandler, void*);
+    // Looked up where the toolkit has loaded the library: older versions of it have no such call.
+    if (auto set = reinterpret_cast<SetExitHandler>(dlsym(RTLD_DEFAULT, "XSetIOErrorExitHandler")))
+        set(display, ReturnToTheCall, nullptr);
+}
+
+// A request during a wait at the stop (WaitForProgramAtStop) that came as the main window's close: the
+// window is not closed under the wait, which ends instead.
+class CloseDuringWait : public QObject {
+public:
+    explicit CloseDuringWait(QWidget* window) : m_window(window) {
+        if (m_window)
+            QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~CloseDuringWait() override {
+        if (m_window)
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+    CloseDuringWait(const CloseDuringWait&) = delete;
+    CloseDuringWait& operator=(const CloseDuringWait&) = delete;
+    bool Closed() const { return m_closed; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || !m_window || watched != m_window.data())
+            return false;
+        event->ignore();
+        m_closed = true;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_closed = false;
+};
 
 void Install() {
     static bool installed = false;
@@ -167,7 +234,7 @@ void Install() {
         action.sa_flags = SA_RESTART;
         sigaction(signal, &action, nullptr);
     }
-    g_previousHandler = qInstallMessageHandler(OnToolkitMessage);
+    qrt::ui::WatchForDisplayLoss();
 }
 
 } // namespace
@@ -184,20 +251,91 @@ void EndSessionOnTerminate() {
     Install();
 }
 
+void WatchForDisplayLoss() {
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    g_previousHandler = qInstallMessageHandler(OnToolkitMessage);
+    KeepXlibFromEnding();
+}
+
 bool TakeTerminateRequest() {
     return std::exchange(g_requested, false);
 }
 
-bool TakeStopRequestWhileWaiting() {
-    if (g_wake[0] < 0 || g_unreadSince.load() == 0)
-        return false;
-    char bytes[16];
-    while (read(g_wake[0], bytes, sizeof bytes) > 0) {
+UINT StopPingMessage() {
+    static const UINT message = RegisterWindowMessage("QrtStopPing");
+    return message;
+}
+
+void AnswerStopPing(WPARAM wParam, LPARAM lParam) {
+    if (const HWND asking = reinterpret_cast<HWND>(wParam))
+        ::PostMessage(asking, StopPingMessage(), 0, lParam);
+}
+
+StopWait WaitForProgramAtStop(HANDLE ended, HWND answering, const CString& waiting) {
+    CWnd* main = AfxGetMainWnd();
+    const HWND window = main ? main->GetSafeHwnd() : nullptr;
+    const CString title = window ? GetWindowTextString(window) : CString();
+    const bool enabled = window && ::IsWindowEnabled(window);
+    if (window) {
+        ::SetWindowText(window, (waiting + " - " + title).c_str());
+        // As under a box: the window is drawn, and nothing starts from it in the middle of the stop. A
+        // further request then finds it so and ends every loop.
+        if (enabled)
+            ::EnableWindow(window, FALSE);
     }
-    g_unreadSince.store(0);
-    g_requested = true;
-    EndEveryLoop();
-    return true;
+    CloseDuringWait closing(WidgetOf(window));
+    // The other program answers to a window of this one of its own, which lives as long as the wait.
+    const HWND answers = answering ? qrt::NewWindowHandle() : nullptr;
+    long long answered = MonotonicMilliseconds();
+    if (answers)
+        qrt::RegisterMessageTarget(
+            answers, GetCurrentThreadId(),
+            [&answered](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+                if (message == StopPingMessage())
+                    answered = MonotonicMilliseconds();
+                return 0;
+            },
+            true);
+    long long asked = 0;
+    LPARAM sequence = 0;
+    StopWait outcome = StopWait::Ended;
+    const BOOL end = EndWatchedProgram(ended, INFINITE, [&] {
+        KeepWindowsLive(0);
+        if (IsProgramEnding()) {
+            outcome = StopWait::Ending;
+            return true;
+        }
+        if (closing.Closed()) {
+            EndEveryLoop();
+            outcome = StopWait::Ending;
+            return true;
+        }
+        if (!answers)
+            return false;
+        const long long now = MonotonicMilliseconds();
+        if (now - answered >= static_cast<long long>(kStopPingMilliseconds)) {
+            outcome = StopWait::NotAnswering;
+            return true;
+        }
+        if (now - asked >= 1000) {
+            asked = now;
+            ::PostMessage(answering, StopPingMessage(), reinterpret_cast<WPARAM>(answers), ++sequence);
+        }
+        return false;
+    });
+    if (end)
+        outcome = StopWait::Ended;
+    if (answers)
+        qrt::UnregisterMessageTarget(answers);
+    if (window && ::IsWindow(window)) {
+        if (enabled)
+            ::EnableWindow(window, TRUE);
+        ::SetWindowText(window, title.c_str());
+    }
+    return outcome;
 }
 
 bool IsProgramEnding() {
@@ -217,6 +355,12 @@ void StopKeeper::KeepNow() {
     if (m_state != State::Waiting)
         return;
     m_state = State::Keeping;
+    struct Keeping {
+        Keeping() { ++g_keeping; }
+        ~Keeping() { --g_keeping; }
+        Keeping(const Keeping&) = delete;
+        Keeping& operator=(const Keeping&) = delete;
+    } keeping;
     if (m_keep)
         m_keep();
     m_state = State::Kept;
