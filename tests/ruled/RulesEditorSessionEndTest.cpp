@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -611,7 +612,10 @@ bool ClickCloseButton(const std::string& window) {
 
 // How many turns the terminal's event loop has taken (TerminalWithItsEditorsRuleUnsaved counts them).
 long Beats(const std::string& home) {
-    return std::atol(qrt::test::ReadFile(home + "/editor.pid.beat").c_str());
+    std::ifstream in(home + "/editor.pid.beat");
+    long beats = 0;
+    in >> beats;
+    return beats;
 }
 
 // The terminal asked to end waits for its rules editor's question to be answered, and lives meanwhile: its
