@@ -403,6 +403,15 @@ TEST(KeyMapHandOff, TheDisplaysEndKeepsTheChangedMapOnceWhicheverProgramSeesItFi
             waitpid(person, nullptr, 0);
             const pid_t program = ProgramChild();
             ASSERT_GT(program, 0);
+            // The program has taken the clicks once it has taken a key typed after them: Alt+F opens its
+            // File menu, a window of its own.
+            const auto windows = [&] {
+                return Shell("/usr/bin/xdotool search --onlyvisible --pid " + std::to_string(program) +
+                             " 2>/dev/null");
+            };
+            const std::string before = windows();
+            Shell("/usr/bin/xdotool key alt+f 2>/dev/null");
+            ASSERT_TRUE(PumpUntil([&] { return windows() != before; })) << "the program took no key";
             // The sheet's loop does not run meanwhile: nothing reads the map back.
             const auto ended = [&] {
                 const auto deadline = Deadline(30000);

@@ -4,7 +4,6 @@
 // thing the toolkit does before it ends the process.
 #include "platform/ui/TerminationRequest.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <time.h>
@@ -20,12 +19,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QString>
-#include <QThread>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -146,36 +143,15 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     // Both of the toolkit's ways of noticing a broken X connection say this before they end the process.
-    // The keepers run on the user-interface thread, which notices the loss itself when another thread
-    // (that the X library returns to, KeepXlibFromEnding) does first.
     static bool lost = false;
     const bool displayLost =
-        type == QtWarningMsg && !lost && message.startsWith(QLatin1String("The X11 connection broke")) &&
-        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+        type == QtWarningMsg && !lost && message.startsWith(QLatin1String("The X11 connection broke"));
     if (g_previousHandler)
         g_previousHandler(type, context, message);
     if (displayLost) {
         lost = true;
         OnDisplayLost();
     }
-}
-
-// The X library ends the process at once when it finds the display gone, inside whatever call found it:
-// a keeper that draws (or sets the pointer's shape) while it keeps would be cut short, and so would the
-// program on a thread other than its user-interface thread. It returns to the call instead; the toolkit's
-// own word about the loss still ends the program through OnDisplayLost.
-void ReturnToTheCall(Display*, void*) {}
-
-void KeepXlibFromEnding() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display)
-        return;
-    using ExitHandler = void (*)(Display*, void*);
-    using SetExitHandler = void (*)(Display*, ExitHandler, void*);
-    // Looked up where the toolkit has loaded the library: older versions of it have no such call.
-    if (auto set = reinterpret_cast<SetExitHandler>(dlsym(RTLD_DEFAULT, "XSetIOErrorExitHandler")))
-        set(display, ReturnToTheCall, nullptr);
 }
 
 // A request during a wait at the stop (WaitForProgramAtStop) that came as the main window's close: the
@@ -257,7 +233,6 @@ void WatchForDisplayLoss() {
         return;
     watching = true;
     g_previousHandler = qInstallMessageHandler(OnToolkitMessage);
-    KeepXlibFromEnding();
 }
 
 bool TakeTerminateRequest() {
