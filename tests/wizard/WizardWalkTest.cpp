@@ -132,8 +132,8 @@ TEST(WizardWalk, TheDisplaysEndEndsTheWizardWithoutACrash) {
     const auto deadline = Deadline(30000);
     bool up = false;
     while (!up && std::chrono::steady_clock::now() < deadline) {
-        up = !Shell("DISPLAY=" + display->Name() + " xdotool search --onlyvisible --pid " + std::to_string(pid) +
-                    " 2>/dev/null")
+        up = !Shell("DISPLAY=" + display->Name() + " xdotool search --onlyvisible --pid " +
+                    std::to_string(pid) + " 2>/dev/null")
                   .empty();
         if (!up)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
