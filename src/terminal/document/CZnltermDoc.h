@@ -441,9 +441,19 @@ public:
     void CloseRulesEditor(BOOL askToEnd = TRUE);
     // The session is to close while the editor holds its rules (a terminate request): the editor is asked
     // to end first and what it saves on its way out comes into the session before the link goes, so that
-    // the question about the session's changes knows of it. A further request while the editor asks
-    // ends both at once, as CloseRulesEditor does.
+    // the question about the session's changes knows of it. Meanwhile the session's window lives and says
+    // what it waits for. A further request or the window's close while the editor asks ends both at once,
+    // and an editor that no longer answers (stopped, or hung) is let go (LetRulesEditorGo).
     void EndRulesEditor();
+    // The session ends without the editor's answer: its file is put out of the editor's reach and the
+    // editor asked to end, which ends it with its box unanswered, and it keeps its rules where its user
+    // finds them. Nothing of the editor comes into the session any more; the rest of the link stays until
+    // the editor has ended or FinishRulesEditorAtStop gives up on it. answering FALSE: the editor answers
+    // nothing (it is stopped or hung), and nobody waits for it.
+    void LetRulesEditorGo(BOOL answering = TRUE);
+    // After the stop has kept the session's work: waits a few seconds for an editor let go to end, then
+    // ends the rest of its link.
+    void FinishRulesEditorAtStop();
     // Says that the rules editor holds the session (message 267) and brings the editor into sight, so that
     // the user can close it: one left out of sight in the session's window opens in a window of its own.
     void TellRulesEditorOpen();
@@ -818,6 +828,17 @@ private:
     HANDLE m_hRulesEditorEnded = nullptr; // set when the editor's process ends
     HWND m_hRulesEditorWindow = nullptr;
     std::unique_ptr<CZnltermCntrItem> m_pRulesEditorItem;
+    // An editor let go at the stop, until it has ended: its process, the rest of its link (its window
+    // may still be in the session's), and the hand-off file put out of its reach.
+    struct EndingRulesEditor {
+        HANDLE ended = nullptr;
+        std::unique_ptr<qrt::term::CRulesEditorLink> link;
+        std::unique_ptr<CZnltermCntrItem> item;
+        CString aside;
+        BOOL answering = TRUE;
+    };
+    std::unique_ptr<EndingRulesEditor> m_pEndingRulesEditor;
+    void DropEndingRulesEditor();
     std::vector<std::unique_ptr<CZnltermCntrItem>> m_embeddedItems;
     CString m_strRulesBarPage;
     std::vector<CString> m_RulesBarTitles; // what the rules bar was last given
