@@ -26,6 +26,7 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/IpcSocket.h"
 #include "platform/MessageQueue.h"
@@ -52,7 +53,7 @@ constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // A program stuck where its loop does not run (or that runs on after its loops were ended) would take
 // no request at all: a further request this long after the one it did not end with ends it at once.
 constexpr long long kStuckMilliseconds = 3000;
-// Milliseconds of the monotonic clock, shared with the signal handler (lock-free, so safe there): when a
+// Milliseconds of the process's clock, shared with the signal handler (lock-free, so safe there): when a
 // request came that the event loop has not read yet, and when a request ended every loop (0: neither).
 std::atomic<long long> g_unreadSince{0};
 std::atomic<long long> g_endingSince{0};
@@ -70,10 +71,10 @@ std::vector<qrt::ui::StopKeeper*>& Keepers() {
     return *keepers;
 }
 
+// The replaceable clock (the system's reads the monotonic clock, safe in a signal handler), so that a
+// test moves past the stuck-program limit by hand instead of waiting for it.
 long long MonotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 1; // never 0
+    return static_cast<long long>(GetTickCount64()) + 1; // never 0
 }
 
 void OnStopSignal(int signal) {

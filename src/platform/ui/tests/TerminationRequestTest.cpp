@@ -19,6 +19,7 @@
 
 #include <QTimer>
 
+#include "platform/Clock.h"
 #include "platform/IpcSocket.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/Automation.h"
@@ -94,14 +95,24 @@ QRT_TEST_CHILD(FurtherStopsWhileKeeping) {
     qrt::test::WriteFile(folder + "/ready", "up\n");
     if (!PumpUntil([&] { return owned->closes == 1; }))
         return 2;
+    // The stuck-program limit is passed by hand, when the test says so.
+    qrt::ManualClock clock(GetTickCount64());
+    qrt::SetClock(&clock);
+    const auto until = [&](const char* name) {
+        const auto deadline = qrt::test::Deadline(60000);
+        while (!std::filesystem::exists(folder + "/" + name) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
     qrt::ui::StopKeeper keeper([&] {
         qrt::test::WriteFile(folder + "/keeping", "");
-        const auto deadline = qrt::test::Deadline(60000);
-        while (!std::filesystem::exists(folder + "/go") && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        until("advance");
+        clock.Advance(3500);
+        qrt::test::WriteFile(folder + "/advanced", "");
+        until("go");
         qrt::test::WriteFile(folder + "/kept", "kept\n");
     });
     keeper.KeepNow();
+    qrt::SetClock(nullptr);
     app.m_pMainWnd = nullptr;
     owned->DestroyWindow();
     return 0;
@@ -127,9 +138,8 @@ TEST(TerminationRequest, FurtherStopsNeverCutKeepingShort) {
     ASSERT_TRUE(until("keeping"));
     kill(pid, SIGHUP);
     // The stuck-program limit (three seconds) passes with the program still keeping.
-    const auto since = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - since < std::chrono::milliseconds(3500))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    qrt::test::WriteFile(folder + "/advance", "");
+    ASSERT_TRUE(until("advanced"));
     kill(pid, SIGTERM);
     qrt::test::WriteFile(folder + "/go", "");
     EXPECT_EQ(qrt::test::WaitChild(pid, 20000), 0)
