@@ -401,7 +401,15 @@ void CAutomationServer::NoteHideAsked() {
 void CAutomationServer::NoteWindowShown(Client& client, BOOL shownBefore) {
     const BOOL shown = IsMainWindowShown();
     const bool hideAsked = std::exchange(g_hideAsked, false);
-    if (!shown && (shownBefore || hideAsked)) {
+    // A hide asked for while another client keeps the window hidden counts as this client's too; one
+    // asked for while the window is hidden otherwise (a silent start) leaves it as it was.
+    bool anotherHid = false;
+    if (!shown && !shownBefore && hideAsked) {
+        std::lock_guard<std::mutex> lock(m_clientsGuard);
+        for (const auto& [id, each] : m_clients)
+            anotherHid = anotherHid || (each.get() != &client && each->hidWindow);
+    }
+    if (!shown && (shownBefore || anotherHid)) {
         client.hidWindow = true;
     } else if (!shownBefore && shown) {
         std::lock_guard<std::mutex> lock(m_clientsGuard);
