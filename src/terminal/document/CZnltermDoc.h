@@ -731,10 +731,12 @@ private:
     // The sheet for settings the connection lacks: TRUE only when it ended with OK.
     BOOL PromptMissingDetails();
     void EndReadThread();
-    // Reads and drops what the host sends, on this thread (the reader has ended), until it has been quiet
-    // for quietMs (from the first byte on when it must answer first, waiting at most noAnswerMs for that)
-    // or the time is up or the host ends the connection; FALSE once the connection has ended.
-    BOOL DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, DWORD limitMs);
+    // Reads and drops what the host sends until it has been quiet for quietMs (from the first byte on when
+    // it must answer first, waiting at most noAnswerMs for that) or the time is up or the host ends the
+    // connection; FALSE once the connection has ended. On this thread only once the reader has ended: a
+    // reader asked to end that still reads (stillReading) is the one reader until then, its reads the data.
+    BOOL DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, DWORD limitMs,
+                   const qrt::term::CReadThread* stillReading);
     int WritePieces(const CString& text, BOOL bulk);
     // The received-data routine on a block the document may change (NUL after the bytes).
     int ProcessReceivedBlock(BYTE* data, UINT length);
