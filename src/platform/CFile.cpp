@@ -178,7 +178,7 @@ BOOL CFile::OpenNewBeside(LPCSTR lpszDestination, CFileException* pError) {
     Abort();
     CString temporary;
     const int fd =
-        lpszDestination && *lpszDestination ? CreateFileBeside(lpszDestination, 0666, temporary) : -1;
+        lpszDestination && *lpszDestination ? CreateFileBeside(lpszDestination, 0600, temporary) : -1;
     if (fd < 0) {
         if (pError)
             *pError = MakeFileException(
@@ -198,8 +198,7 @@ BOOL CFile::OpenReplacement(LPCSTR lpszDestination, FileReplacement& replacement
     Abort();
     if (!replacement.Begin(lpszDestination, newFileMode)) {
         if (pError)
-            *pError = MakeFileException(lpszDestination && *lpszDestination ? GetLastError() : ERROR_PATH_NOT_FOUND,
-                                        lpszDestination, 0, replacement.Reason());
+            *pError = MakeFileException(GetLastError(), lpszDestination, 0, replacement.Reason());
         return FALSE;
     }
     const int fd = replacement.TakeDescriptor();
@@ -207,7 +206,8 @@ BOOL CFile::OpenReplacement(LPCSTR lpszDestination, FileReplacement& replacement
     ::flock(fd, LOCK_EX | LOCK_NB);
     m_fd = fd;
     m_nOpenFlags = modeCreate | modeWrite | shareExclusive;
-    m_strFilePath = FullPath(replacement.Temporary().c_str());
+    // Errors name the file the person saves, not the hidden one that takes its place.
+    m_strFilePath = FullPath(lpszDestination);
     return TRUE;
 }
 

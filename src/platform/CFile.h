@@ -48,14 +48,14 @@ public:
 
     // FALSE when the file cannot be opened, with the cause, system error and name in *pError when given.
     virtual BOOL Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr);
-    // Creates a new file beside the destination under a short name of its own (CreateFileBeside) and
-    // opens it for writing, exclusively, for a save that renames it over the destination once written;
-    // GetFilePath names it. FALSE as Open, the error naming the destination.
+    // Creates a new private file (mode 0600) beside the destination under a short name of its own
+    // (CreateFileBeside) and opens it for writing, exclusively: what a program keeps for its user at its
+    // end is written there first. GetFilePath names it. FALSE as Open, the error naming the destination.
     BOOL OpenNewBeside(LPCSTR lpszDestination, CFileException* pError = nullptr);
     // Opens the new file of a save that replaces the destination as a whole (FileReplacement: links
     // followed, the old file's mode and owner kept, never a device or pipe; a new file gets newFileMode
     // less the umask), for writing, exclusively; the save closes it and then commits the replacement.
-    // FALSE as Open, the error naming the destination.
+    // Its path, in errors too, is the destination's. FALSE as Open, the error naming the destination.
     BOOL OpenReplacement(LPCSTR lpszDestination, FileReplacement& replacement, CFileException* pError = nullptr,
                          DWORD newFileMode = 0666);
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <system_error>
 #include <vector>
 
 #include <dirent.h>
@@ -229,6 +230,18 @@ CString GroupName(gid_t gid) {
 }
 
 thread_local CString t_replacementNotice; // what the thread's last replacement could not keep
+thread_local CString t_fileErrorReason;   // why the thread's last whole-file write failed
+
+CString SystemWords(int errnoValue) {
+    return std::system_category().message(errnoValue);
+}
+
+// Sets the last error and the reason from errno; FALSE, for the callers' returns.
+BOOL FailFromErrno(int errnoValue) {
+    t_fileErrorReason = SystemWords(errnoValue);
+    SetLastError(ErrorFromErrno(errnoValue));
+    return FALSE;
+}
 
 } // namespace
 
@@ -335,36 +348,40 @@ int FileReplacement::TakeDescriptor() {
     return fd;
 }
 
-BOOL FileReplacement::Begin(LPCSTR destination, DWORD newFileMode) {
+BOOL FileReplacement::Begin(LPCSTR destination, DWORD newFileMode, LinkAtName link) {
     Abandon();
     m_strTarget.clear();
     m_strReason.clear();
     m_strNotice.clear();
     m_bReplaces = FALSE;
-    if (!destination || !*destination) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+    // Every failure says why in the system's words, unless it has plainer ones of its own.
+    const auto fail = [this](int errnoValue, DWORD error, const CString& reason = {}) {
+        m_strReason = reason.empty() ? SystemWords(errnoValue) : reason;
+        t_fileErrorReason = m_strReason;
+        SetLastError(error);
         return FALSE;
-    }
-    CString target;
-    if (!FollowLinks(destination, target, m_strReason))
-        return FALSE;
+    };
+    if (!destination || !*destination)
+        return fail(ENOENT, ERROR_PATH_NOT_FOUND);
+    CString target = destination;
+    errno = 0;
+    if (CString refused; link == LinkAtName::Follow && !FollowLinks(destination, target, refused))
+        return fail(errno ? errno : ELOOP, GetLastError(), refused);
     struct stat replaced {};
-    if (stat(target.c_str(), &replaced) == 0) {
-        if (!S_ISREG(replaced.st_mode)) {
-            m_strReason =
-                S_ISDIR(replaced.st_mode) ? "a folder, not a file" : "not a file but a device, a pipe or a socket";
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
+    if (link == LinkAtName::Replace && lstat(target.c_str(), &replaced) == 0 && S_ISLNK(replaced.st_mode)) {
+        // The link itself goes; nothing of the file it names is read or kept.
+    } else if (stat(target.c_str(), &replaced) == 0) {
+        if (!S_ISREG(replaced.st_mode))
+            return fail(0, ERROR_ACCESS_DENIED,
+                        S_ISDIR(replaced.st_mode) ? "a folder, not a file" : "not a file but a device, a pipe or a socket");
         m_bReplaces = TRUE;
     } else if (errno != ENOENT) {
-        SetLastError(ErrorFromErrno(errno));
-        return FALSE;
+        return fail(errno, ErrorFromErrno(errno));
     }
     // Private until it has what it must keep: nobody reads the new content under the wrong owner.
     const int fd = CreateFileBeside(target, m_bReplaces ? 0600 : newFileMode, m_strTemporary);
     if (fd < 0)
-        return FALSE;
+        return fail(errno ? errno : EEXIST, GetLastError());
     m_fd = fd;
     m_strTarget = target;
     if (!m_bReplaces)
@@ -421,6 +438,8 @@ BOOL FileReplacement::Commit() {
     }
     if (!ok) {
         Abandon();
+        m_strReason = SystemWords(savedErrno ? savedErrno : EIO);
+        t_fileErrorReason = m_strReason;
         SetLastError(ErrorFromErrno(savedErrno ? savedErrno : EIO));
         return FALSE;
     }
@@ -438,6 +457,10 @@ BOOL FollowLinksForWriting(LPCSTR name, CString& target) {
     return FollowLinks(name, target, reason) ? TRUE : FALSE;
 }
 
+CString FileErrorReason() {
+    return t_fileErrorReason;
+}
+
 CString TakeFileReplacementNotice() {
     CString notice = std::move(t_replacementNotice);
     t_replacementNotice.clear();
@@ -452,6 +475,7 @@ BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
     int in = open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat status {};
     if (in < 0 || fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        t_fileErrorReason = in < 0 ? SystemWords(errno) : CString("the copy's source is no file");
         SetLastError(in < 0 ? CopyError(errno) : ERROR_ACCESS_DENIED);
         if (in >= 0)
             close(in);
@@ -470,10 +494,8 @@ BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
                         futimens(fd, times) == 0;
         const int savedErrno = errno;
         close(in);
-        if (!ok) {
-            SetLastError(CopyError(savedErrno ? savedErrno : EIO));
-            return FALSE;
-        }
+        if (!ok)
+            return FailFromErrno(savedErrno ? savedErrno : EIO);
         return replacement.Commit();
     }
     CString temporary = CopyBeside(in, status, destination);
@@ -495,14 +517,12 @@ BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
     return TRUE;
 }
 
-BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes) {
+BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes, FileReplacement::LinkAtName link) {
     FileReplacement replacement;
-    if (!replacement.Begin(path, 0666))
+    if (!replacement.Begin(path, 0666, link))
         return FALSE;
-    if (!WriteAll(replacement.Descriptor(), bytes.data(), bytes.size())) {
-        SetLastError(ErrorFromErrno(errno ? errno : EIO));
-        return FALSE;
-    }
+    if (!WriteAll(replacement.Descriptor(), bytes.data(), bytes.size()))
+        return FailFromErrno(errno ? errno : EIO);
     return replacement.Commit();
 }
 

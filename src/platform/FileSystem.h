@@ -77,8 +77,11 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // FALSE with the last error set (and Reason for a name that is no file) when no new file can be made.
-    BOOL Begin(LPCSTR destination, DWORD newFileMode);
+    // FALSE with the last error set, and Reason saying why, when no new file can be made. With
+    // LinkAtName::Replace a link at the destination is not followed but replaced by the new file, for
+    // files the program names itself in a folder others may write (a desktop shortcut).
+    enum class LinkAtName { Follow, Replace };
+    BOOL Begin(LPCSTR destination, DWORD newFileMode, LinkAtName link = LinkAtName::Follow);
     // The new file's descriptor, open for writing, until the caller takes it (it then closes it itself).
     int Descriptor() const { return m_fd; }
     int TakeDescriptor();
@@ -108,6 +111,10 @@ private:
 // not followed.
 BOOL FollowLinksForWriting(LPCSTR name, CString& target);
 
+// Why the last whole-file write of this thread (FileReplacement, CopyFile, WriteFileReplacing) failed, in
+// the system's words ("No space left on device") or plainer ones ("a named pipe ..."), for the user.
+CString FileErrorReason();
+
 // What the last call of this thread that replaced a file could not keep of it (its owner or group), for
 // the user; empty when it kept everything. Taking it empties it.
 CString TakeFileReplacementNotice();
@@ -121,7 +128,8 @@ BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists);
 // Writes a whole file through FileReplacement: the bytes go into a new file beside the destination
 // (a new one gets mode 0666 less the umask), which then goes over it, so readers see the old content or
 // the new, never a half-written file. FALSE with the last error on failure (nothing is left behind).
-BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes);
+BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes,
+                        FileReplacement::LinkAtName link = FileReplacement::LinkAtName::Follow);
 
 // Appends bytes at the end of a file, for logs. A link at the path is never followed (the call fails),
 // so a log in a shared folder cannot be turned onto another file; with create a missing file is made,

@@ -223,5 +223,5 @@ HRESULT ZnlCreateLink(LPCSTR target, LPCSTR shortcutPath, LPCSTR description, LP
     if (iconFile && *iconFile)
         content += "Icon=" + escape(iconFile) + "\n";
     // A new file renamed into place: an existing link at the shortcut's path is replaced, not followed.
-    return WriteFileReplacing(path.c_str(), content) ? S_OK : kFail;
+    return WriteFileReplacing(path.c_str(), content, FileReplacement::LinkAtName::Replace) ? S_OK : kFail;
 }

@@ -230,6 +230,8 @@ TEST_F(FileSystem, SavesWriteWhereALinkPointsAndKeepWhatTheFileWas) {
              CFile file;
              if (!file.OpenReplacement(path.c_str(), replacement))
                  return FALSE;
+             // Errors name the person's file, not the hidden one that takes its place.
+             EXPECT_EQ(file.GetFilePath(), path);
              file.Write("saved", 5);
              file.Close();
              return replacement.Commit();
@@ -311,6 +313,10 @@ TEST_F(FileSystem, SavesWriteWhereALinkPointsAndKeepWhatTheFileWas) {
             EXPECT_TRUE(S_ISLNK(mode(shared + "/trap")));
             std::filesystem::remove_all(shared);
         }
+        // A folder that is not there is said in the system's words.
+        EXPECT_FALSE(save.save(real + "/gone/r.zzr"));
+        if (std::string(save.how) != "WritePrivateProfileString")
+            EXPECT_EQ(FileErrorReason(), "No such file or directory");
         // Nothing of the saves is left beside the files.
         for (const std::string& folder : {real, links})
             for (const auto& entry : std::filesystem::directory_iterator(folder))

@@ -158,7 +158,7 @@ BOOL CDocument::OnSaveDocument(LPCSTR path) {
     }
     if (!replacement.Commit()) {
         const CFileException moved(CFileException::OsErrorToException(static_cast<LONG>(GetLastError())),
-                                   static_cast<LONG>(GetLastError()), path);
+                                   static_cast<LONG>(GetLastError()), path, replacement.Reason().c_str());
         ReportSaveLoadException(path, &moved, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }

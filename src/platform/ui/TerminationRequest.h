@@ -114,8 +114,8 @@ private:
 void KeepWorkNow();
 
 // For keepers: copies the file to folder/stem + extension, or with " (N)" before the extension from
-// firstNumber on (0: the plain name first), whichever name is free first; never over a file. The path
-// it went to, or empty (the last error says why).
+// firstNumber on (0: the plain name first), whichever name is free first; never over a file. The copy is
+// the user's alone (mode 0600). The path it went to, or empty (the last error says why).
 CString CopyToFreeName(const CString& source, const CString& folder, const CString& stem,
                        const CString& extension, int firstNumber = 0);
 

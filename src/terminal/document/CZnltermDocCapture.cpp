@@ -125,7 +125,7 @@ Delivered DeliverToFile(const CString& from, const CString& to) {
             return result;
         }
         if (!inPlace && !replacement.Commit()) {
-            result.reason = SystemErrorText(GetLastError());
+            result.reason = replacement.Reason();
             return result;
         }
         result.notice = replacement.Notice();
@@ -358,19 +358,27 @@ void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
         m_bCaptureHeldTold = FALSE;
         m_nCaptureRetryAt = 0; // a file that just failed is handed on at once
     }
+    // What no file takes is held up to a bound; when another file is about to be tried, the block goes
+    // along whole, so that a file that takes them loses none of it.
+    const ULONGLONG now = GetTickCount64();
+    const bool retry = now >= m_nCaptureRetryAt;
     const std::size_t room = kHeldLimit - std::min(kHeldLimit, m_captureHeld.size());
-    m_captureHeld.append(reinterpret_cast<const char*>(data), std::min<std::size_t>(room, length));
-    if (length > room) {
+    const std::size_t taken = retry ? length : std::min<std::size_t>(room, length);
+    m_captureHeld.append(reinterpret_cast<const char*>(data), taken);
+    const auto lose = [this](std::size_t bytes) {
+        if (bytes == 0)
+            return;
         if (m_nCaptureLost == 0)
             PostCaptureNotice("No file has taken the captured data for a while, and the " +
                               std::to_string(kHeldLimit >> 20) +
                               " MB held meanwhile are all that can be held: what the host sends now is "
                               "lost until a file can take the capture.");
-        m_nCaptureLost += length - room;
-    }
-    const ULONGLONG now = GetTickCount64();
-    if (now < m_nCaptureRetryAt)
+        m_nCaptureLost += bytes;
+    };
+    if (!retry) {
+        lose(length - taken);
         return;
+    }
     const CString from = m_strCaptureBuffer;
     const CString cannot = "The capture file\n" + from + "\ncannot be written: " + m_strCaptureFault + ".\n";
     if (MoveCaptureOn()) {
@@ -382,6 +390,10 @@ void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
             PostCaptureNotice(cannot +
                               "No other file can take the captured data either: it is held until one can, "
                               "and capture stops when you stop it.");
+        if (m_captureHeld.size() > kHeldLimit) {
+            lose(m_captureHeld.size() - kHeldLimit);
+            m_captureHeld.resize(kHeldLimit);
+        }
     }
     m_bCaptureHeldTold = TRUE;
 }

@@ -352,7 +352,8 @@ void CScriptEngine::SaveForHostSupport() {
     std::replace(name.begin(), name.end(), '/', '_');
     const CString path = CString(folder) + "/" + name;
     if (!CopyFile(m_strLearnerFile.c_str(), path.c_str(), FALSE)) {
-        AfxMessageBox(ScriptMessage(IDS_LEARN_COPY_FAILED), MB_OK | MB_ICONERROR);
+        AfxMessageBox(ScriptMessage(IDS_LEARN_COPY_FAILED) + ":\n" + path + "\n" + FileErrorReason() + ".",
+                      MB_OK | MB_ICONERROR);
         return;
     }
     if (!SetScriptNameForAssociation((system + "," + user + "," + protocol).c_str(), path.c_str())) {
@@ -428,7 +429,8 @@ BOOL CScriptEngine::SaveRecording() {
                 AfxMessageBox(notice, MB_OK | MB_ICONINFORMATION);
             break;
         }
-        AfxMessageBox(ScriptMessage(IDS_LEARN_COPY_FAILED), MB_OK | MB_ICONERROR);
+        AfxMessageBox(ScriptMessage(IDS_LEARN_COPY_FAILED) + ":\n" + path + "\n" + FileErrorReason() + ".",
+                      MB_OK | MB_ICONERROR);
     }
     if (!m_strLearnerFile.empty())
         DeleteFile(m_strLearnerFile.c_str());

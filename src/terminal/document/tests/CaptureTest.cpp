@@ -595,6 +595,8 @@ TEST_F(CaptureTest, ACaptureWhoseFolderIsRemovedIsReadBackAndKept) {
         EXPECT_TRUE(Holds(kept, before + after));
         EXPECT_NE((c.mayAsk ? stopped : said).find(kept), std::string::npos) << stopped << said;
         EXPECT_NE((c.mayAsk ? stopped : said).find(named), std::string::npos) << stopped << said;
+        EXPECT_NE((c.mayAsk ? stopped : said).find("No such file or directory"), std::string::npos)
+            << stopped << said;
         EXPECT_FALSE(std::filesystem::exists(named));
         std::filesystem::remove(kept);
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -200,6 +201,38 @@ TEST_F(ScriptLearner, SavedWhereTheUserChoosesAsAPrivateFile) {
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(GetFileAttributes(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A name that cannot take the script (a named pipe) is said with its reason and the box comes back; a
+// script saved through a link goes where the link points, keeping the file's mode.
+TEST_F(ScriptLearner, AFailedSaveSaysWhyAndALinkedScriptStaysLinked) {
+    Host("login: ");
+    Type("alice\r");
+    Host("alice\r\n");
+    const std::string folder = qrt::test::TestHome() + "/learned";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string pipe = folder + "/pipe.zzs", real = folder + "/real.zzs", link = folder + "/link.zzs";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    qrt::test::WriteFile(real, "old\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    std::filesystem::create_symlink("real.zzs", link);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({pipe}); });
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({link}); });
+    ASSERT_TRUE(engine->StopLearning(FALSE));
+    EXPECT_NE(told.find(pipe), CString::npos) << told;
+    EXPECT_NE(told.find("not a file but a device, a pipe or a socket"), CString::npos) << told;
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(qrt::test::ReadFile(real), "receive=\"login\", wait=5\r\nsend=\"alice\\r\"\r\n");
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(ScriptLearner, CancelledSaveKeepsNothing) {
