@@ -3,9 +3,9 @@
 // the bytes, nothing may read or write outside the page, and the page must stay whole.
 // The first byte chooses the emulation (the VT family, whose character conversion differs between its
 // members, the Wyse 60 with its label look-ahead, the SCO and AT386 consoles, the TI928 and the TVI955)
-// and, above the emulations' count, a small page: 1 to 7 lines of 80, 1, 2 or 132 columns, where the
-// emulation's status lines leave a line or none to the host; the second the block size (1 to 64) and,
-// with its high bits, 132 columns and scroll-back. The seeds
+// and, above the emulations' count, a small page: 1 to 7 lines of 80, 1, 2 or 132 columns, so few that
+// the emulation's status lines would leave the host none; the second the block size (1 to 64) and, with
+// its high bits, 132 columns and scroll-back. The seeds
 // (corpus/emulation_output, and scripts/fuzz adds the recorded vttest streams) are real programs'
 // output recorded for each terminal type.
 #include <algorithm>
