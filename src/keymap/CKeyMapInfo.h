@@ -125,7 +125,8 @@ public:
     // and deletes it.
     void FinishConfigure();
     // The terminal ends while the keyboard mapping program it started runs: its file is removed and the
-    // program asked to end, which keeps unsaved changes of the map in the documents folder.
+    // program asked to end (not waited for), which keeps unsaved changes of the map in the documents
+    // folder; a changed map it handed back before is kept there from here.
     static void EndConfigureAtStop();
     // The keyboard mapping program's arguments for a hand-off file (argv[0] is the program).
     static CStringArray BuildConfigureCommandLine(const CString& path, BOOL numLockOn);

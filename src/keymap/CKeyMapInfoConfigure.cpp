@@ -1,12 +1,17 @@
 // The key map's side of the options sheet: adding and removing the keyboard page, and the hand-off of
 // the map to the keyboard mapping program, which edits a private temporary copy of it in a process of
 // its own while a worker waits for the program to end.
+#include <cstdio>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "keymap/CKeyMapInfo.h"
 #include "keymap/CKeyboardSettingsPage.h"
 #include "keymap/KeyMapResources.h"
+#include "platform/CException.h"
+#include "platform/CFile.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/MessageBox.h"
@@ -16,7 +21,9 @@
 #include "platform/Threads.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowApi.h"
+#include "utils/DataFolders.h"
 
 namespace {
 
@@ -27,11 +34,45 @@ struct HandOff {
     // Set when the program ends; closed with the hand-off, never by the worker, so that the terminal's
     // end can still ask the program to end.
     HANDLE ended = nullptr;
+    // The file as it was handed out: what the program hands back differs from it when the map changed.
+    std::vector<BYTE> handedOut;
 };
-// The program saves on its way out when asked to end; this bounds the wait should it not.
-constexpr DWORD kKeyMapEndMilliseconds = 5000;
+// The program holds the file's lock only while it writes the file whole; this bounds the wait for it.
+constexpr DWORD kHandOffLockMilliseconds = 3000;
 std::mutex g_handOffGuard;
 HandOff g_handOff; // guarded by g_handOffGuard
+
+// The whole file, read from its start; FALSE when it cannot be read.
+BOOL ReadWhole(CFile& file, std::vector<BYTE>& bytes) {
+    bytes.clear();
+    try {
+        file.SeekToBegin();
+        BYTE buffer[4096];
+        while (const UINT count = file.Read(buffer, sizeof buffer))
+            bytes.insert(bytes.end(), buffer, buffer + count);
+    } catch (const CException&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The program's map that nobody will read back, kept in the user's documents under the name the program
+// itself keeps one by, with a line on standard error.
+void KeepHandedBackMap(const CString& path) {
+    CString folder;
+    InitPersonalFolder(&folder);
+    const CString kept = qrt::ui::CopyToFreeName(path, folder, "keymap", ".zzk", 1);
+    if (!kept.empty())
+        std::fprintf(stderr,
+                     "The terminal ended before it read back the key map it was handed: it has been kept as "
+                     "\"%s\"\n",
+                     kept.c_str());
+    else
+        std::fprintf(stderr,
+                     "The terminal ended before it read back the key map it was handed, and it could not be "
+                     "kept in \"%s\"\n",
+                     folder.c_str());
+}
 
 struct WaitForProgram {
     HANDLE ended;
@@ -99,6 +140,12 @@ BOOL CKeyMapInfo::Configure(LPCSTR, LPCSTR) {
     CString path;
     if (!GenerateTempFile(folder, &path))
         return FALSE;
+    std::vector<BYTE> handedOut;
+    {
+        CFile written;
+        if (written.Open(path.c_str(), CFile::modeRead))
+            ReadWhole(written, handedOut);
+    }
 
     HANDLE ended = nullptr;
     const int started =
@@ -118,7 +165,7 @@ BOOL CKeyMapInfo::Configure(LPCSTR, LPCSTR) {
     m_pConfigureParent = sheet;
     {
         std::lock_guard lock(g_handOffGuard);
-        g_handOff = {this, path, ended};
+        g_handOff = {this, path, ended, std::move(handedOut)};
     }
     HWND told = m_pSettingsPage ? m_pSettingsPage->GetSafeHwnd() : nullptr;
     auto* wait = new WaitForProgram{ended, told};
@@ -167,8 +214,26 @@ void CKeyMapInfo::EndConfigureAtStop() {
     }
     if (!handOff.keyMap)
         return;
-    // Nobody reads the map back: the file goes first, so that the program, finding it gone, keeps the
-    // changes where its user finds them. The event stays open for the worker, which may still wait on it.
+    // Nobody reads the map back: the file goes, and the program, finding it gone, keeps its changes where
+    // its user finds them. A map it has handed back already (it saw the end first) is kept from here. The
+    // program writes the file whole under the file's lock, and the file goes under it: whichever sees the
+    // end first, the map is kept once.
+    CFile file;
+    CFileException error;
+    BOOL locked = FALSE;
+    for (const ULONGLONG until = GetTickCount64() + kHandOffLockMilliseconds;;) {
+        locked = file.Open(handOff.path.c_str(), CFile::modeRead | CFile::shareExclusive, &error);
+        if (locked || error.m_cause != CFileException::sharingViolation || GetTickCount64() >= until)
+            break;
+        Sleep(20);
+    }
+    std::vector<BYTE> handedBack;
+    if (locked && ReadWhole(file, handedBack) && handedBack != handOff.handedOut)
+        KeepHandedBackMap(handOff.path);
     DeleteFile(handOff.path.c_str());
-    EndWatchedProgram(handOff.ended, kKeyMapEndMilliseconds);
+    if (locked)
+        file.Abort();
+    // Asked to end, it is not waited for: it keeps what it holds on its own. The event stays open for the
+    // worker, which may still wait on it.
+    EndWatchedProgram(handOff.ended, 0);
 }

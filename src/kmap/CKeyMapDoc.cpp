@@ -19,6 +19,7 @@
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/CMemFile.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Registry.h"
@@ -49,6 +50,10 @@ namespace {
 
 constexpr DWORD kFileVersion = 3;
 constexpr int kArchiveBufferSize = 4096;
+// The terminal holds the hand-off file's lock only while it reads or removes the file.
+constexpr DWORD kHandOffLockMilliseconds = 3000;
+// The longest stem of a kept copy's name: " (N).zzk" still fits into a name.
+constexpr size_t kKeptStemBytes = 255 - std::char_traits<char>::length(" (999).zzk");
 // A hot-spot set names at most this many keys; a larger count is a damaged resource.
 constexpr DWORD kMaxHotSpots = 1024;
 
@@ -445,32 +450,36 @@ BOOL CKeyMapDoc::SaveModified() {
             AcceptMapping();
         return CDocument::SaveModified();
     }
-    if (m_nMode == 1)
+    if (m_nMode == 1 && m_bEntryChanged)
         AcceptMapping();
-    // Nobody reads the map back any more: the changes are kept where the user finds them, unasked as at
-    // every close of a hand-off.
-    if (HandOffFileGone()) {
-        KeepCopyInDocuments();
-        SetModifiedFlag(FALSE);
-        return TRUE;
-    }
-    // The terminal waits for this file: it is written on every close, changed or not.
-    if (!SaveHandOffFile())
+    // The terminal waits for this file: it is written on every close, changed or not. Nobody reads the
+    // map back any more once the terminal has gone with its file: the changes are kept where the user
+    // finds them, unasked as at every close of a hand-off.
+    switch (SaveHandOffFile()) {
+    case HandOff::Failed:
         return FALSE;
+    case HandOff::Gone:
+        KeepCopyInDocuments();
+        break;
+    case HandOff::Written:
+        break;
+    }
     SetModifiedFlag(FALSE);
     return TRUE;
 }
 
 void CKeyMapDoc::KeepChangesAtStop() {
     // The entry still being mapped counts, as when the document closes.
-    if (CKeyMapApp::FromTerminal() && !HandOffFileGone()) {
-        if (m_nMode == 1)
-            AcceptMapping();
-        SaveHandOffFile();
-        return;
-    }
     if (m_nMode == 1 && m_bEntryChanged)
         AcceptMapping();
+    if (!IsModified())
+        return;
+    // A hand-off's map goes back to the terminal, unless the terminal has gone with its file; kept once,
+    // so the close that may follow finds nothing left to keep.
+    if (CKeyMapApp::FromTerminal() && SaveHandOffFile() == HandOff::Written) {
+        SetModifiedFlag(FALSE);
+        return;
+    }
     KeepCopyInDocuments();
 }
 
@@ -490,13 +499,22 @@ void CKeyMapDoc::KeepCopyInDocuments() {
             : std::filesystem::path(GetPathName().empty() ? GetTitle() : GetPathName()).stem().string();
     if (stem.empty())
         stem = "keymap";
-    // Written whole under a hidden name first, then copied to the first free number.
-    const CString written = folder + "/.~" + stem + "-" + std::to_string(::getpid()) + ".zzk";
+    // A map whose name is as long as a name may be is kept under its name cut short (on a character).
+    if (stem.size() > kKeptStemBytes) {
+        size_t cut = kKeptStemBytes;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.resize(cut);
+    }
+    // Written whole under a short hidden name first (a map's name may be as long as a name may be), then
+    // copied to the first free number.
+    CString written;
     bool stored = false;
     if (!folder.empty()) {
+        CFile file;
         try {
-            CFile file;
-            if (file.Open(written.c_str(), CFile::modeCreate | CFile::modeWrite)) {
+            if (file.OpenNewBeside((folder + "/" + stem + ".zzk").c_str())) {
+                written = file.GetFilePath();
                 CArchive ar(&file, CArchive::store, kArchiveBufferSize);
                 Serialize(ar);
                 ar.Close();
@@ -504,45 +522,73 @@ void CKeyMapDoc::KeepCopyInDocuments() {
                 stored = true;
             }
         } catch (const CException&) {
+            file.Abort();
             stored = false;
         }
     }
     const CString kept = stored ? qrt::ui::CopyToFreeName(written, folder, stem, ".zzk", 1) : CString();
-    DeleteFile(written.c_str());
-    if (!kept.empty())
+    if (!written.empty())
+        DeleteFile(written.c_str());
+    if (!kept.empty()) {
+        // Kept once: a later close or stop finds nothing more to keep.
+        SetModifiedFlag(FALSE);
         std::fprintf(stderr,
                      "The keyboard mapping program ended before the key map was saved: it has been kept as "
                      "\"%s\"\n",
                      kept.c_str());
-    else
+    } else {
         std::fprintf(stderr,
                      "The keyboard mapping program ended before the key map was saved, and it could not be "
                      "kept in \"%s\"\n",
                      folder.c_str());
+    }
 }
 
-BOOL CKeyMapDoc::SaveHandOffFile() {
+CKeyMapDoc::HandOff CKeyMapDoc::SaveHandOffFile() {
     // Written in place: the terminal made the file private, and a file written beside it and moved over
-    // it would neither keep that nor be safe from others in a shared folder.
+    // it would neither keep that nor be safe from others in a shared folder. The terminal reads it, or
+    // removes it as it ends, under the file's lock, which this holds from before it looks whether the file
+    // is still there until the map is written whole: whichever of the two sees the end first, the map
+    // goes back or is kept here, once.
     const CString& path = GetPathName();
     CFile file;
     CFileException error;
-    if (!file.Open(path.c_str(), CFile::modeWrite | CFile::modeNoTruncate | CFile::shareExclusive, &error)) {
-        ReportSaveLoadException(path.c_str(), &error, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
-        return FALSE;
+    for (const ULONGLONG until = GetTickCount64() + kHandOffLockMilliseconds;;) {
+        if (file.Open(path.c_str(), CFile::modeWrite | CFile::modeNoTruncate | CFile::shareExclusive, &error))
+            break;
+        if (HandOffFileGone())
+            return HandOff::Gone;
+        if (error.m_cause != CFileException::sharingViolation || GetTickCount64() >= until) {
+            ReportSaveLoadException(path.c_str(), &error, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+            return HandOff::Failed;
+        }
+        Sleep(20);
+    }
+    if (HandOffFileGone()) {
+        file.Abort();
+        return HandOff::Gone;
     }
     try {
         CArchive ar(&file, CArchive::store, kArchiveBufferSize);
         Serialize(ar);
         ar.Close();
         file.SetLength(file.GetPosition());
+        file.Flush();
+    } catch (const CException& failure) {
+        file.Abort();
+        ReportSaveLoadException(path.c_str(), &failure, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+        return HandOff::Failed;
+    }
+    // Removed meanwhile by a terminal that could not wait for the lock: nobody reads what was written.
+    const BOOL gone = HandOffFileGone();
+    try {
         file.Close();
     } catch (const CException& failure) {
         file.Abort();
         ReportSaveLoadException(path.c_str(), &failure, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
-        return FALSE;
+        return HandOff::Failed;
     }
-    return TRUE;
+    return gone ? HandOff::Gone : HandOff::Written;
 }
 
 void CKeyMapDoc::OnCloseDocument() {

@@ -35,10 +35,10 @@ public:
     BOOL SaveModified() override;
     void OnCloseDocument() override;
     // The program ends with nobody left to ask (a stop from outside with a box up, the display gone): a
-    // hand-off's key map goes into its file as at every close, for the waiting terminal, unless the
-    // terminal has gone and taken its file with it; another key map's (and such a hand-off's) unsaved changes
-    // are kept as a copy "NAME (1).zzk" in the documents folder, never over a file, standard error saying
-    // where. The user's own file stays as it was.
+    // hand-off's changed key map goes into its file, for the waiting terminal, unless the terminal has
+    // gone and taken its file with it; another key map's (and such a hand-off's) unsaved changes are kept
+    // as a copy "NAME (1).zzk" in the documents folder, never over a file, standard error saying where.
+    // The user's own file stays as it was. Either way the changes are kept once.
     void KeepChangesAtStop();
     void DeleteContents() override;
     void Serialize(CArchive& ar) override;
@@ -155,7 +155,10 @@ private:
                       UINT missingMessage, bool pc);
     BOOL LoadDefaultMaps();
     void FitKeyRectangles(CMapData& map) const;
-    BOOL SaveHandOffFile();
+    // Writes the map back into the hand-off file: Gone when the terminal has removed the file as it
+    // ended (nobody reads the map back), Failed after a message.
+    enum class HandOff { Written, Gone, Failed };
+    HandOff SaveHandOffFile();
     // Whether the terminal that handed the map over is gone: it removes its file as it ends.
     BOOL HandOffFileGone() const;
     void KeepCopyInDocuments();

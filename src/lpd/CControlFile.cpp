@@ -1,8 +1,12 @@
 // The control-file reader; see CControlFile.h.
 #include "lpd/CControlFile.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qrt::lpd {
 namespace {
@@ -18,15 +22,16 @@ bool ReadWhole(const CString& path, std::string* bytes) {
 }
 
 // "[" + remote name + "=" + local path lines. The local path is the server's and never holds a line
-// end; the remote name may hold "=", so the split is the "=" after which a spool data file follows.
-std::vector<std::pair<CString, CString>> ParseMap(const std::string& map, const CString& spoolFolder) {
+// end; the remote name may hold "=", so the split is the "=" after which a data file of the job follows.
+std::vector<std::pair<CString, CString>> ParseMap(const std::string& map, const CString& spoolFolder,
+                                                  const CString& controlPath) {
     std::vector<std::pair<CString, CString>> entries;
     for (const CString& line : CControlFile::SplitLines(map)) {
         if (line.size() < 2 || line[0] != '[')
             continue;
         size_t separator = line.rfind('=');
         while (separator != CString::npos && separator > 0 &&
-               !CControlFile::IsSpoolDataFile(line.substr(separator + 1), spoolFolder))
+               !CControlFile::IsSpoolDataFile(line.substr(separator + 1), spoolFolder, controlPath))
             separator = line.rfind('=', separator - 1);
         if (separator == CString::npos || separator < 1)
             continue;
@@ -61,7 +66,8 @@ std::vector<CString> CControlFile::SplitLines(const std::string& bytes) {
     return lines;
 }
 
-bool CControlFile::IsSpoolDataFile(const CString& path, const CString& spoolFolder) {
+bool CControlFile::IsSpoolDataFile(const CString& path, const CString& spoolFolder,
+                                   const CString& controlPath) {
     CString folder = spoolFolder;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -74,14 +80,34 @@ bool CControlFile::IsSpoolDataFile(const CString& path, const CString& spoolFold
     for (int i : {2, 3, 4, 5, 6, 7, 9, 10, 11})
         if (name[i] < '0' || name[i] > '9')
             return false;
-    return true;
+    // The job's own number: that of its control file.
+    const CString control = controlPath.substr(controlPath.find_last_of('/') + 1);
+    return control.size() >= 8 && control.compare(0, 2, "CF") == 0 && control.compare(2, 6, name + 2, 6) == 0;
+}
+
+bool CControlFile::WriteSpoolFile(const CString& path, const std::string& bytes) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
 }
 
 std::vector<CString> CControlFile::MappedFiles(const CString& controlPath, const CString& spoolFolder) {
     std::vector<CString> files;
     std::string map;
     if (ReadWhole(MapFileName(controlPath), &map))
-        for (const auto& [remote, local] : ParseMap(map, spoolFolder))
+        for (const auto& [remote, local] : ParseMap(map, spoolFolder, controlPath))
             files.push_back(local);
     return files;
 }
@@ -95,7 +121,7 @@ bool CControlFile::Open(const CString& controlPath, const CString& spoolFolder) 
     m_next = 0;
     std::string map;
     if (ReadWhole(MapFileName(controlPath), &map))
-        m_map = ParseMap(map, spoolFolder);
+        m_map = ParseMap(map, spoolFolder, controlPath);
     return true;
 }
 

@@ -1,8 +1,9 @@
 // Reads a received job's control file (RFC 1179 control-file lines as the host sent them) together
 // with the server's own map of the job's data files ("[" + remote name + "=" + local path lines, kept in
 // a file of their own beside the control file). Local paths come only from that map and only when they
-// name one of the server's data files in its spool folder: nothing the host writes can make the server
-// print or delete another file.
+// name one of the job's own data files in the server's spool folder (the data files of job number N are
+// "DF" N "." and a counter): nothing the host writes can make the server print or delete another file, nor
+// another job's.
 #pragma once
 
 #include <vector>
@@ -26,10 +27,15 @@ public:
     static CString MapFileName(const CString& controlPath);
     // Lines ended by CR, LF or any pair of them; a last line without an end is dropped.
     static std::vector<CString> SplitLines(const std::string& bytes);
-    // True when path is spoolFolder + "/" + a data-file name ("DF" 6 digits "." 3 digits).
-    static bool IsSpoolDataFile(const CString& path, const CString& spoolFolder);
+    // True when path is spoolFolder + "/" + a data-file name ("DF" 6 digits "." 3 digits), of the job whose
+    // control file is controlPath ("CF" and the same 6 digits).
+    static bool IsSpoolDataFile(const CString& path, const CString& spoolFolder, const CString& controlPath);
 
-    // The local data files that the map of a control file lists (only the server's own).
+    // Writes a spool file of the server's own anew: whatever is at the path goes (a link too, never followed)
+    // and the file is made afresh, private to the user. False when it could not be written whole.
+    static bool WriteSpoolFile(const CString& path, const std::string& bytes);
+
+    // The local data files that the map of a control file lists (only the job's own).
     static std::vector<CString> MappedFiles(const CString& controlPath, const CString& spoolFolder);
 
     // Reads both files; false when the control file cannot be read.

@@ -53,8 +53,8 @@ void CHandOverLog::Open(const CString& controlPath) {
     // Only whole lines: a server stopped while it wrote one has not sent that document yet.
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         std::istringstream line(text.substr(start, end - start));
-        CString number, uuid, id, state;
-        line >> number >> uuid >> id >> state;
+        CString number, uuid, id, state, witness;
+        line >> number >> uuid >> id >> state >> witness;
         unsigned long index = 0, job = 0;
         if (!ParseNumber(number, &index) || uuid.rfind("urn:uuid:", 0) != 0)
             continue;
@@ -63,14 +63,21 @@ void CHandOverLog::Open(const CString& controlPath) {
             continue;
         }
         if (id == "held") {
-            m_entries[index] = Entry{uuid, false, 0, true, false};
+            m_entries[index] = Entry{uuid, false, 0, true, false, 0};
             continue;
         }
         if (!id.empty() && !ParseNumber(id, &job))
             continue;
         const bool releasing = !id.empty() && state == "releasing";
-        m_entries[index] = Entry{uuid, !id.empty(), static_cast<DWORD>(job),
-                                 !id.empty() && (state == "held" || releasing), releasing};
+        unsigned long subscription = 0;
+        if (!releasing || !ParseNumber(witness, &subscription))
+            subscription = 0;
+        m_entries[index] = Entry{uuid,
+                                 !id.empty(),
+                                 static_cast<DWORD>(job),
+                                 !id.empty() && (state == "held" || releasing),
+                                 releasing,
+                                 static_cast<DWORD>(subscription)};
     }
 }
 
@@ -94,7 +101,7 @@ bool CHandOverLog::Append(const CString& text) {
 bool CHandOverLog::Sending(size_t line, const CString& uuid, bool held) {
     if (!Append(std::to_string(line) + " " + uuid + (held ? " held\n" : "\n")))
         return false;
-    m_entries[line] = Entry{uuid, false, 0, held, false};
+    m_entries[line] = Entry{uuid, false, 0, held, false, 0};
     return true;
 }
 
@@ -104,14 +111,15 @@ bool CHandOverLog::NotTaken(size_t line, const CString& uuid) {
 }
 
 bool CHandOverLog::Sent(size_t line, const CString& uuid, DWORD id, bool held) {
-    m_entries[line] = Entry{uuid, true, id, held, false};
+    m_entries[line] = Entry{uuid, true, id, held, false, 0};
     return Append(std::to_string(line) + " " + uuid + " " + std::to_string(id) + (held ? " held\n" : "\n"));
 }
 
-bool CHandOverLog::Releasing(size_t line, const CString& uuid, DWORD id) {
-    if (!Append(std::to_string(line) + " " + uuid + " " + std::to_string(id) + " releasing\n"))
+bool CHandOverLog::Releasing(size_t line, const CString& uuid, DWORD id, DWORD witness) {
+    if (!Append(std::to_string(line) + " " + uuid + " " + std::to_string(id) + " releasing " +
+                std::to_string(witness) + "\n"))
         return false;
-    m_entries[line] = Entry{uuid, true, id, true, true};
+    m_entries[line] = Entry{uuid, true, id, true, true, witness};
     return true;
 }
 

@@ -10,9 +10,12 @@
 // CUPS after the server gave up on it (sent it again, or the job was removed) waits there, never prints
 // by itself, and is cancelled by its uuid.
 //
-// A release is noted before it is asked for: a print system stopped once it printed the document and before
-// it noted so may bring the document back held, and one stopped before it saved the document at all forgets
-// it; a document whose release was asked for and not confirmed is never released or sent again.
+// A release is noted before it is asked for, with the witness the print system made of its restarts (see
+// PrintSystemRestartedSince): a print system restarted once it printed the document and before it noted so
+// may bring the document back held, and one restarted before it saved the document at all forgets it. A
+// document whose release was asked for and not confirmed is released again only where the print system
+// still holds it and has not restarted since (the release never took); otherwise it is never released or
+// sent again.
 //
 // Entries are appended, one line each: "<line> <uuid> held" before (a document sent held), "<line> <uuid>
 // <id> held" once the print system took it (and again when it did not release it), "<line> <uuid> <id>
@@ -45,6 +48,7 @@ public:
         DWORD id = 0;
         bool held = false;      // sent held and not released yet
         bool releasing = false; // held, and its release asked for without an answer
+        DWORD witness = 0;      // while releasing: the print system's witness of its restarts (0: none)
     };
     // The entry of the line-th print line (from 0); null when it was never sent.
     const Entry* Find(size_t line) const;
@@ -60,7 +64,7 @@ public:
     bool Sent(size_t line, const CString& uuid, DWORD id, bool held);
     // Written (and on disk) before the release of a held document is asked for; false when the log cannot
     // be written, and then the release must not be asked for.
-    bool Releasing(size_t line, const CString& uuid, DWORD id);
+    bool Releasing(size_t line, const CString& uuid, DWORD id, DWORD witness);
     // The print system answered that it does not take the document: it was never handed over.
     bool NotTaken(size_t line, const CString& uuid);
 

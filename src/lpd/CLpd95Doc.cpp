@@ -25,10 +25,11 @@
 namespace qrt::lpd {
 namespace {
 
-// How long the document's end waits for workers that were told to stop, and for a question its
-// print-system watch is asking CUPS.
-constexpr DWORD kWorkerStopMs = 30000;
-constexpr DWORD kWatchStopMs = 5000;
+// How long the document's end waits for a question its print-system watch is asking CUPS.
+constexpr DWORD kWatchStopMs = 500;
+// The CUPS printers CUPS last listed, a name a line: the queues a server started while CUPS does not answer
+// takes jobs for.
+constexpr const char* kKnownPrinters = "PrintSystemPrinters";
 
 bool IsDigits(const char* text, size_t count) {
     for (size_t i = 0; i < count; ++i)
@@ -63,14 +64,23 @@ CLpd95Doc::~CLpd95Doc() {
     CancelAllWorkers();
     std::unique_lock guard(m_lock);
     m_idle.wait_for(guard, std::chrono::milliseconds(kWorkerStopMs), [this] { return m_threads == 0; });
+    // The workers still at work wait for CUPS: they are left to end on their own, touching nothing here.
+    std::vector<std::shared_ptr<CPrintQueue>> queues;
+    for (const auto& made : m_madeQueues)
+        if (auto queue = made.lock()) {
+            queue->AbandonWorkers();
+            queues.push_back(std::move(queue));
+        }
     guard.unlock();
+    for (auto& queue : queues)
+        queue->DocumentGone();
     m_watch->Stop(kWatchStopMs);
     if (m_printEvent)
         CloseHandle(m_printEvent);
 }
 
-void CLpd95Doc::OnNewDocument() {
-    LoadQueues(false);
+void CLpd95Doc::OnNewDocument(DWORD printerWaitMs) {
+    LoadQueues(false, printerWaitMs);
     LOGFONTA font{};
     if (GetRegValue(HKEY_CURRENT_USER, kSettingsKey, "DefaultPrinterFont", REG_BINARY, &font, sizeof font,
                     1) == sizeof font) {
@@ -129,9 +139,12 @@ DWORD CLpd95Doc::NextJobNumber() {
     return number;
 }
 
-bool CLpd95Doc::CreateDirectoryPath(const CString& path) {
-    if (path.empty())
+bool CLpd95Doc::CreateDirectoryPath(const CString& path, CString* why) {
+    if (path.empty()) {
+        if (why)
+            *why = "no folder is named";
         return false;
+    }
     CString partial;
     size_t pos = 0;
     while (pos != CString::npos) {
@@ -141,12 +154,21 @@ bool CLpd95Doc::CreateDirectoryPath(const CString& path) {
             continue;
         DWORD attributes = GetFileAttributes(partial.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
-            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                if (why)
+                    *why = partial + " is a file, not a folder";
                 return false;
+            }
             continue;
         }
-        if (!CreateDirectory(partial.c_str(), nullptr))
+        if (!CreateDirectory(partial.c_str(), nullptr)) {
+            const DWORD error = GetLastError();
+            const CString text = SystemErrorText(error);
+            if (why)
+                *why = partial +
+                       " cannot be created: " + (text.empty() ? "error " + std::to_string(error) : text);
             return false;
+        }
     }
     return true;
 }
@@ -300,7 +322,7 @@ int CLpd95Doc::MoveRecordedJobs(const CString& from, const CString& to) {
         for (const CString& line : CControlFile::SplitLines(map)) {
             size_t separator = line.rfind('=');
             while (separator != CString::npos && separator > 0 &&
-                   !CControlFile::IsSpoolDataFile(line.substr(separator + 1), old))
+                   !CControlFile::IsSpoolDataFile(line.substr(separator + 1), old, record.control))
                 separator = line.rfind('=', separator - 1);
             if (line.empty() || line[0] != '[' || separator == CString::npos || separator < 1)
                 continue;
@@ -311,7 +333,7 @@ int CLpd95Doc::MoveRecordedJobs(const CString& from, const CString& to) {
             if (MoveFileTo(local, data))
                 newMap += line.substr(0, separator + 1) + data + "\n";
         }
-        WriteFileReplacing(CControlFile::MapFileName(control).c_str(), newMap);
+        CControlFile::WriteSpoolFile(CControlFile::MapFileName(control), newMap);
         DeleteFile(CControlFile::MapFileName(record.control).c_str());
         // What the printer already has goes along (its lines name print lines, not files).
         const CString log = CHandOverLog::FileName(record.control);
@@ -382,25 +404,74 @@ void CLpd95Doc::SetDefaultPrinterFont(const LOGFONTA* font) {
     }
 }
 
-int CLpd95Doc::LoadQueues(bool keep) {
-    std::vector<qrt::printing::PrinterEntry> printers = qrt::printing::ListPrinters();
-    // No CUPS printer listed: CUPS may have none, or be out of reach, which says nothing of its printers.
-    const bool unreachable =
-        std::none_of(printers.begin(), printers.end(), [](const auto& p) { return p.outputPath.empty(); }) &&
-        PrintSystemReachable() != PrintSystemAnswer::kDone;
+namespace {
+
+std::vector<CString> KnownPrintSystemPrinters() {
+    std::vector<CString> names;
+    const CString text = ReadString(kKnownPrinters, "");
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start)
+            names.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+} // namespace
+
+int CLpd95Doc::LoadQueues(bool keep, DWORD waitMs) {
+    LookAtPrinters(waitMs);
+    return ApplyPrinters(m_watch->LastPrinters(), keep);
+}
+
+bool CLpd95Doc::LookAtPrinters(DWORD waitMs) {
+    const unsigned long long begun = m_watch->WantPrinters();
+    return waitMs > 0 && m_watch->WaitForPrinters(begun, waitMs);
+}
+
+int CLpd95Doc::ApplyPrinters(const CPrintSystemWatch::Printers& look, bool keep) {
+    std::vector<qrt::printing::PrinterEntry> printers =
+        look.look == 0 ? qrt::printing::ListFilePrinters() : look.printers;
+    if (!look.answered) {
+        // CUPS has not answered yet, or does not: its printers as it last listed them, so that hosts can
+        // send their jobs, which wait until it answers.
+        for (const CString& name : KnownPrintSystemPrinters()) {
+            if (std::any_of(printers.begin(), printers.end(), [&](const auto& p) { return p.name == name; }))
+                continue;
+            qrt::printing::PrinterEntry entry;
+            entry.name = name;
+            printers.push_back(entry);
+        }
+    } else {
+        CString names;
+        for (const auto& printer : printers)
+            if (printer.outputPath.empty())
+                names += printer.name + "\n";
+        if (ReadString(kKnownPrinters, "") != names)
+            WriteString(kKnownPrinters, names);
+    }
+    const bool unreachable = !look.answered;
+    const bool back = (m_printSystemUnreachable || m_printSystemUnheard) && !unreachable;
     m_printSystemUnreachable = unreachable;
+    m_printSystemUnheard = look.look == 0;
     std::lock_guard guard(m_lock);
+    if (look.look != 0)
+        m_printersLook = std::max(m_printersLook, look.look);
     CPrintQueueArray queues;
     std::vector<std::shared_ptr<CPrintQueue>> added;
     std::vector<CString> namesInUse;
     if (keep) {
         for (auto& queue : m_queues) {
-            bool present = std::any_of(printers.begin(), printers.end(),
-                                       [&](const auto& p) { return p.name == queue->Printer(); });
+            const auto listed = std::find_if(printers.begin(), printers.end(),
+                                             [&](const auto& p) { return p.name == queue->Printer(); });
             // A queue with jobs the printer could not take yet stays (CUPS may be down for a while):
             // its jobs stay listed and removable, and print when the printer is back. So do CUPS's queues
             // while CUPS cannot be asked: hosts are told why nothing prints, and their jobs are kept.
-            if (present || queue->HasPendingJobs() || (unreachable && queue->UsesPrintSystem())) {
+            if (listed != printers.end() || queue->HasPendingJobs() ||
+                (unreachable && queue->UsesPrintSystem())) {
+                if (listed != printers.end() && listed->outputPath.empty())
+                    queue->SetNetworkPrinter(listed->network);
                 queues.push_back(queue);
                 namesInUse.push_back(queue->QueueName());
             } else {
@@ -414,11 +485,14 @@ int CLpd95Doc::LoadQueues(bool keep) {
                                  [&](const auto& q) { return q->Printer() == printer.name; });
         if (known)
             continue;
-        auto queue = std::make_shared<CPrintQueue>(*this, printer.name, printer.outputPath.empty());
+        auto queue =
+            std::make_shared<CPrintQueue>(*this, printer.name, printer.outputPath.empty(), printer.network);
         queue->LoadSettings(namesInUse);
         namesInUse.push_back(queue->QueueName());
         queues.push_back(queue);
         added.push_back(queue);
+        std::erase_if(m_madeQueues, [](const auto& made) { return made.expired(); });
+        m_madeQueues.push_back(queue);
     }
     m_queues = std::move(queues);
     for (auto& queue : m_queues)
@@ -428,12 +502,20 @@ int CLpd95Doc::LoadQueues(bool keep) {
     if (keep)
         for (auto& queue : added)
             queue->Resubmit();
+    // CUPS answers again: what its queues kept waits no longer.
+    if (back)
+        for (auto& queue : m_queues)
+            if (queue->UsesPrintSystem())
+                queue->RetryHeld();
     return static_cast<int>(printers.size());
 }
 
 bool CLpd95Doc::PrintersChanged() const {
+    const CPrintSystemWatch::Printers look = m_watch->LastPrinters();
+    if (look.look == 0)
+        return false;
     std::vector<CString> printers;
-    for (const auto& printer : qrt::printing::ListPrinters())
+    for (const auto& printer : look.printers)
         printers.push_back(printer.name);
     std::vector<CString> queued;
     for (const auto& queue : GetQueues())
@@ -443,16 +525,42 @@ bool CLpd95Doc::PrintersChanged() const {
     return printers != queued;
 }
 
-void CLpd95Doc::ReloadQueuesIfPrintersChanged() {
-    if (m_printSystemUnreachable || PrintersChanged())
-        LoadQueues(true);
+bool CLpd95Doc::TakePrinters() {
+    const CPrintSystemWatch::Printers look = m_watch->LastPrinters();
+    {
+        std::lock_guard guard(m_lock);
+        if (look.look <= m_printersLook)
+            return false;
+    }
+    // While CUPS does not answer, every look is taken: the one it answers brings its printers back.
+    const bool wasUnreachable = m_printSystemUnheard || m_printSystemUnreachable;
+    if (!wasUnreachable && look.answered && !PrintersChanged()) {
+        std::lock_guard guard(m_lock);
+        m_printersLook = look.look;
+        return false;
+    }
+    const auto printers = [this] {
+        std::vector<CString> names;
+        for (const auto& queue : GetQueues())
+            names.push_back(queue.printer);
+        return names;
+    };
+    const std::vector<CString> before = printers();
+    ApplyPrinters(look, true);
+    return printers() != before || wasUnreachable != m_printSystemUnreachable;
+}
+
+void CLpd95Doc::ReloadQueuesIfPrintersChanged(DWORD waitMs) {
+    LookAtPrinters(waitMs);
+    TakePrinters();
 }
 
 std::vector<CLpd95Doc::QueueSettings> CLpd95Doc::GetQueues() const {
     std::lock_guard guard(m_lock);
     std::vector<QueueSettings> result;
     for (const auto& queue : m_queues)
-        result.push_back({queue->Printer(), queue->QueueName(), queue->Preformatted()});
+        result.push_back({queue->Printer(), queue->QueueName(), queue->Preformatted(),
+                          !queue->UsesPrintSystem(), queue->IsNetworkPrinter()});
     return result;
 }
 
@@ -560,6 +668,8 @@ std::vector<CPrintQueue::Entry> CLpd95Doc::CurrentListing(const CString& printer
 }
 
 CString CLpd95Doc::MissingQueueReason() const {
+    if (m_printSystemUnheard)
+        return "the print system has not answered yet, and its printers are not known until it answers";
     return m_printSystemUnreachable
                ? CString("the print system cannot be reached, and its printers are not known "
                          "until it answers")

@@ -29,9 +29,10 @@ public:
     CLpd95Doc& operator=(const CLpd95Doc&) = delete;
 
     // Loads the queues and the settings, chooses a spool folder when none is set, and starts the jobs
-    // that the last run left unprinted.
-    void OnNewDocument();
-
+    // that the last run left unprinted. The queues come from the print-system watch's first look at the
+    // printers, waited for at most printerWaitMs (the program waits for nothing: CUPS may not answer at
+    // all); until it comes, they are those of the file printers and of the CUPS printers CUPS last listed.
+    void OnNewDocument(DWORD printerWaitMs = kListingWaitMs);
     CString GetSpoolDirectory() const;
     // Also writes "SpoolDirectory".
     void SetSpoolDirectory(const CString& folder);
@@ -41,8 +42,8 @@ public:
     // when it cannot be.
     CString MakeControlFileName(DWORD jobNumber);
     CString MakeDataFileName(DWORD jobNumber, UINT counter);
-    // Creates a folder with its missing parents.
-    static bool CreateDirectoryPath(const CString& path);
+    // Creates a folder with its missing parents; why, when given, gets the reason it could not be.
+    static bool CreateDirectoryPath(const CString& path, CString* why = nullptr);
     // Deletes the server's own spool files (control, map and data files by their names) in the folder;
     // nothing else. Returns the number deleted; *others counts the files it left.
     // Files of recorded jobs are kept.
@@ -65,17 +66,28 @@ public:
     // Writes "DefaultPrinterFont" (60 bytes) or deletes it.
     void SetDefaultPrinterFont(const LOGFONTA* font);
 
-    // Loads the queues from the printers of the machine; keep: the queues of printers still there stay
-    // as they are. Returns the number of printers.
-    int LoadQueues(bool keep);
-    // LoadQueues(true) when the machine's printers are not those of the queues.
-    void ReloadQueuesIfPrintersChanged();
-    // Whether the machine's printers are not those of the queues.
+    // Loads the queues from the printers of the machine as the print-system watch sees them, waiting at
+    // most waitMs for a fresh look (else the last look serves; before any, the printers known without
+    // CUPS); keep: the queues of printers still there stay as they are. Returns the number of printers.
+    int LoadQueues(bool keep, DWORD waitMs = kListingWaitMs);
+    // Asks the watch for a fresh look at the printers; waits at most waitMs for it, and says whether it
+    // came. Nothing changes until the look is taken (TakePrinters, or the calls below).
+    bool LookAtPrinters(DWORD waitMs = 0);
+    // Takes the watch's last look at the printers when it is newer than the one the queues follow and the
+    // printers differ from the queues (LoadQueues(true)); whether the queues changed. Asks nobody.
+    bool TakePrinters();
+    // A fresh look (waited for at most waitMs) taken when the printers are not those of the queues.
+    void ReloadQueuesIfPrintersChanged(DWORD waitMs = kListingWaitMs);
+    // Whether the printers of the watch's last look are not those of the queues. Asks nobody.
     bool PrintersChanged() const;
     struct QueueSettings {
         CString printer;
         CString queueName;
         bool preformatted = false;
+        // What the printer is (for the sheet's pictures; SetQueue ignores them): a file printer, or one
+        // reached over the network.
+        bool file = false;
+        bool network = false;
     };
     std::vector<QueueSettings> GetQueues() const;
     // Sets and saves one queue's name and flag.
@@ -111,7 +123,7 @@ public:
     // trouble, when given, gets why none of the queue's jobs can print now (empty when nothing keeps them).
     std::vector<CPrintQueue::Entry> CurrentListing(const CString& printer, CString* trouble = nullptr);
     // Why a queue name a host asked for may be missing: CUPS's printers are not known while it cannot be
-    // reached (empty otherwise). Any thread; asks nobody.
+    // reached or has not answered yet (empty otherwise). Any thread; asks nobody.
     CString MissingQueueReason() const;
     // Starts again the jobs that their printers could not take (the server does so on a timer).
     int RetryFailedJobs();
@@ -134,6 +146,9 @@ public:
     bool HasHeldJobs() const;
     // Cancels every worker (their jobs stay recorded and are printed at the next start).
     void CancelAllWorkers();
+    // How long the document's end waits for workers that were told to stop: one still inside a request to
+    // CUPS after that is left to end on its own (CPrintThread::Abandon), its job's state in its log.
+    static constexpr DWORD kWorkerStopMs = 2000;
     // Waits until no job is printing or waiting; false when the time ran out.
     bool WaitUntilIdle(DWORD timeoutMs);
 
@@ -151,6 +166,8 @@ public:
     void ThreadEnded();
 
 private:
+    // The queues made to follow the printers of a look (look 0: none yet, the printers known without CUPS).
+    int ApplyPrinters(const CPrintSystemWatch::Printers& look, bool keep);
     // The first queue whose printer, respectively queue name, is exactly the name; m_lock held.
     CPrintQueue* FindQueueByPrinter(const CString& printer) const;
     CPrintQueue* FindQueueByQueueName(const CString& queueName) const;
@@ -167,8 +184,13 @@ private:
     int m_threads = 0;
     HANDLE m_printEvent = nullptr;
     std::shared_ptr<CPrintSystemWatch> m_watch; // set for the document's life
-    // CUPS could not be reached when the printers were last listed (not guarded: any thread reads it).
+    unsigned long long m_printersLook = 0;      // the watch's look at the printers the queues follow
+    // Every queue made, also those dropped while their workers still held them: each is told at the end.
+    std::vector<std::weak_ptr<CPrintQueue>> m_madeQueues;
+    // CUPS did not answer when the printers were last listed, or has not yet (not guarded: any thread
+    // reads them).
     std::atomic<bool> m_printSystemUnreachable{false};
+    std::atomic<bool> m_printSystemUnheard{true};
 };
 
 } // namespace qrt::lpd

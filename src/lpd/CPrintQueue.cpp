@@ -30,9 +30,9 @@ bool EqualNoCase(const CString& a, const CString& b) {
 
 } // namespace
 
-CPrintQueue::CPrintQueue(CLpd95Doc& document, const CString& printer, bool printSystem)
+CPrintQueue::CPrintQueue(CLpd95Doc& document, const CString& printer, bool printSystem, bool network)
     : m_document(document), m_printer(printer), m_queueName(DefaultQueueName(printer)),
-      m_printSystem(printSystem) {}
+      m_printSystem(printSystem), m_network(network) {}
 
 CString CPrintQueue::PrinterKey(const CString& printer) {
     CString key = printer;
@@ -238,7 +238,7 @@ bool CPrintQueue::IsWithdrawn(const CString& printer, const CString& uuid) {
     return !ReadString((kWithdrawnPrefix + uuid).c_str(), "", PrinterKey(printer)).empty();
 }
 
-void CPrintQueue::CancelWithdrawn(const CString& printer) {
+void CPrintQueue::CancelWithdrawn(const CString& printer, const std::atomic<bool>& stop) {
     const auto withdrawn = WithdrawnRequests(PrinterKey(printer));
     if (withdrawn.empty())
         return;
@@ -247,6 +247,8 @@ void CPrintQueue::CancelWithdrawn(const CString& printer) {
         return; // asked again at the next look
     const long long now = std::time(nullptr);
     for (const auto& [uuid, since] : withdrawn) {
+        if (stop)
+            return;
         const auto job =
             std::find_if(jobs.begin(), jobs.end(), [&](const PrintSystemJob& j) { return j.uuid == uuid; });
         bool done = false;
@@ -254,7 +256,9 @@ void CPrintQueue::CancelWithdrawn(const CString& printer) {
             done = now - since > kWithdrawnKeepSeconds;
         } else if (!job->active) {
             done = true;
-        } else if (qrt::printing::CancelSpoolerJob(printer, job->id)) {
+        } else if (CancelPrintSystemJob(printer, job->id, uuid) == PrintSystemAnswer::kDone) {
+            // By its number only while that still names the request: CUPS gives the numbers of jobs it lost
+            // to new jobs, which are left alone.
             TraceLog(2, "Job %lu on %s cancelled : a request the server had given up on (%s)\r\n",
                      static_cast<unsigned long>(job->id), printer.c_str(), uuid.c_str());
             done = true;
@@ -352,6 +356,19 @@ void CPrintQueue::CancelAll() {
     m_shuttingDown = true;
     for (auto& worker : m_workers)
         worker->Cancel();
+}
+
+void CPrintQueue::AbandonWorkers() {
+    m_shuttingDown = true;
+    for (auto& worker : m_workers)
+        worker->Abandon();
+    // Each holds the queue until it ends; the queue lets them go.
+    m_workers.clear();
+}
+
+void CPrintQueue::DocumentGone() {
+    std::lock_guard gate(m_gateLock);
+    m_documentGone = true;
 }
 
 int CPrintQueue::RetryHeld() {
@@ -503,6 +520,16 @@ void CPrintQueue::RefreshSpoolerJobs() {
     }
     std::vector<std::shared_ptr<CPrintThread>> workers = m_workers;
     std::stable_partition(workers.begin(), workers.end(), [](const auto& w) { return w->IsPrinting(); });
+    // A print system slow to answer (or stopped) keeps every job of the queue waiting: the one handing its
+    // documents over, those behind it, and the look at its jobs.
+    ULONGLONG silent = 0;
+    if (m_printSystem) {
+        silent = m_document.Watch().AskingFor();
+        for (const auto& worker : workers)
+            silent = std::max(silent, worker->WaitingForPrintSystem());
+        if (silent >= kSlowAnswerMs && m_trouble.empty())
+            m_trouble = QueueReason(JobTrouble::kNoAnswer);
+    }
     for (const auto& worker : workers) {
         // Removed, and only waiting for the print system's answer to a document it will not release.
         if (worker->Removed())
@@ -510,7 +537,10 @@ void CPrintQueue::RefreshSpoolerJobs() {
         Entry e;
         e.job = worker->JobName() + "\t" + worker->RemoteHost();
         e.document = worker->DocumentName();
-        e.status = worker->IsPrinting() ? "Printing" : "Spooling";
+        const ULONGLONG waited = worker->IsPrinting() ? worker->WaitingForPrintSystem() : silent;
+        e.status = waited >= kSlowAnswerMs ? WaitingState(worker->IsPrinting(), waited)
+                   : worker->IsPrinting()  ? "Printing"
+                                           : "Spooling";
         e.user = worker->ShownUser();
         entries.push_back(e);
     }
@@ -616,6 +646,9 @@ void CPrintQueue::RemoveWorker(CPrintThread& worker) {
 void CPrintQueue::WorkerStarted(CPrintThread&) {}
 
 void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome outcome) {
+    std::lock_guard gate(m_gateLock);
+    if (m_documentGone)
+        return; // the job stays recorded, and the next start takes it up
     std::lock_guard guard(m_document.Lock());
     JobIdentity identity{worker.JobName(), worker.RemoteHost(), worker.User(), worker.DocumentName()};
     std::vector<DWORD> heldAtPrinter;
@@ -665,7 +698,9 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
 }
 
 void CPrintQueue::WorkerEnded() {
-    m_document.ThreadEnded();
+    std::lock_guard gate(m_gateLock);
+    if (!m_documentGone)
+        m_document.ThreadEnded();
 }
 
 CPrintQueue* CPrintQueueArray::FindQueueByPrinter(const CString& printer) const {

@@ -11,9 +11,12 @@
 //
 // Thread rules: the document's lock guards every queue; workers call back through CPrintThread::Owner
 // from their threads and take that lock themselves. Nothing under that lock asks CUPS: the queue lists
-// CUPS's jobs as the document's print-system watch last saw them, and leaves the cancelling to it.
+// CUPS's jobs as the document's print-system watch last saw them, and leaves the cancelling to it. A queue
+// outlives its document while a worker left inside a request to CUPS holds it: once the document is gone
+// (DocumentGone), no call back reaches it.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,8 +32,9 @@ class CLpd95Doc;
 
 class CPrintQueue : public CPrintThread::Owner, public std::enable_shared_from_this<CPrintQueue> {
 public:
-    // printSystem: the printer is one of CUPS's (not a file printer), whose jobs the queue lists.
-    CPrintQueue(CLpd95Doc& document, const CString& printer, bool printSystem = true);
+    // printSystem: the printer is one of CUPS's (not a file printer), whose jobs the queue lists; network:
+    // CUPS reaches it over the network (or it is another server's queue).
+    CPrintQueue(CLpd95Doc& document, const CString& printer, bool printSystem = true, bool network = false);
 
     // The printer name with every backslash made a slash: the queue's registry key below the settings.
     static CString PrinterKey(const CString& printer);
@@ -42,6 +46,8 @@ public:
     const CString& QueueName() const { return m_queueName; }
     bool Preformatted() const { return m_preformatted; }
     bool UsesPrintSystem() const { return m_printSystem; }
+    bool IsNetworkPrinter() const { return m_network; }
+    void SetNetworkPrinter(bool network) { m_network = network; }
     void SetQueueName(const CString& name) { m_queueName = name; }
     void SetPreformatted(bool on) { m_preformatted = on; }
 
@@ -74,20 +80,27 @@ public:
     static bool IsWithdrawn(const CString& printer, const CString& uuid);
     // Cancels the withdrawn requests that CUPS lists; those it ended, or that never came within a week,
     // are forgotten. Nothing to do (no question to CUPS) when none is withdrawn. Asks CUPS: never with the
-    // document's lock held (the print-system watch calls it).
-    static void CancelWithdrawn(const CString& printer);
+    // document's lock held (the print-system watch calls it); asks nothing more once stop is set.
+    static void CancelWithdrawn(const CString& printer, const std::atomic<bool>& stop);
     // CUPS confirmed it let the document of the line-th print line of the job print. Any thread.
     static void NoteReleased(const CString& printer, const CString& uuid, size_t line, const CString& jobName,
                              const CString& remoteHost, const CString& user);
     // Starts again the jobs that the printer could not take; returns how many.
     int RetryHeld();
     void CancelAll();
+    // The server ends without waiting for the workers still at work: see CPrintThread::Abandon.
+    void AbandonWorkers();
+    // The document is going: its workers' calls back stop here. Without the document's lock.
+    void DocumentGone();
     bool HasWorkers() const { return !m_workers.empty(); }
     // Jobs printing, waiting or kept for a retry.
     bool HasPendingJobs() const { return !m_workers.empty() || !m_held.empty(); }
     // Jobs the printer could not take, kept for a retry.
     bool HasHeldJobs() const { return !m_held.empty(); }
 
+    // A print system that has not answered a question for this long is listed as not answering: the
+    // queue's first line says so, and so does every job that waits for it.
+    static constexpr ULONGLONG kSlowAnswerMs = 3000;
     struct Entry {
         CString job; // job name + tab + host
         CString document;
@@ -171,10 +184,14 @@ private:
     std::map<DWORD, unsigned long long> m_withdrawn;
 
     CLpd95Doc& m_document;
+    // Guards m_documentGone; a worker's call back holds it throughout, so the document waits for it.
+    std::mutex m_gateLock;
+    bool m_documentGone = false;
     CString m_printer;
     CString m_queueName;
     bool m_preformatted = false;
     bool m_printSystem = true;
+    bool m_network = false;
     bool m_shuttingDown = false;
     std::vector<std::shared_ptr<CPrintThread>> m_workers;
 };

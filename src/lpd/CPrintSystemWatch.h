@@ -1,13 +1,15 @@
-// The server's look at the print system (CUPS) on behalf of the hosts: a thread of its own that asks CUPS
-// for each printer's unfinished jobs, which listings show, and cancels there the requests the server gave
-// up on (withdrawn: sent again, or their job removed, see CPrintQueue::Withdraw). A host's request (lpq,
-// lprm, a new job) then never waits on CUPS, however slow CUPS is to answer, nor does anything that holds
-// the document's lock: they ask for a look and read the last one.
+// The server's look at the print system (CUPS): a thread of its own that lists the machine's printers, asks
+// CUPS for each printer's unfinished jobs, which listings show, and cancels there the requests the server
+// gave up on (withdrawn: sent again, or their job removed, see CPrintQueue::Withdraw). A host's request (lpq,
+// lprm, a new job), the program's window and anything that holds the document's lock then never wait on
+// CUPS, however slow CUPS is to answer: they ask for a look and read the last one.
 //
 // Thread rules: any thread may call it; it takes no lock of the document's, and its own lock is never held
-// while CUPS is asked. It outlives its owner while a question to CUPS is under way (Stop).
+// while CUPS is asked. It outlives its owner while a question to CUPS is under way (Stop), and once stopped
+// it asks nothing more and touches nothing but itself (and the registry, while a step it began ends).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -21,11 +23,26 @@
 
 namespace qrt::lpd {
 
+// Marks a thread as waiting for the print system's answer while it lives: since holds GetTickCount64 when
+// the question began (0 while none is under way), which listings read to say how long it has waited.
+class CAskingPrintSystem {
+public:
+    explicit CAskingPrintSystem(std::atomic<ULONGLONG>& since);
+    ~CAskingPrintSystem();
+    CAskingPrintSystem(const CAskingPrintSystem&) = delete;
+    CAskingPrintSystem& operator=(const CAskingPrintSystem&) = delete;
+    // How long the question that began at since has waited, in ms (0: none under way).
+    static ULONGLONG Waited(const std::atomic<ULONGLONG>& since);
+
+private:
+    std::atomic<ULONGLONG>& m_since;
+};
+
 class CPrintSystemWatch : public std::enable_shared_from_this<CPrintSystemWatch> {
 public:
     static std::shared_ptr<CPrintSystemWatch> Start();
     // Ends the thread once its question to CUPS, if any, is answered; waits at most waitMs for that, after
-    // which the thread ends on its own and touches nothing but itself.
+    // which the thread ends on its own without asking CUPS anything more.
     void Stop(DWORD waitMs);
 
     // Asks for a look at a CUPS printer soon: its withdrawn requests cancelled, then its jobs listed. The
@@ -51,17 +68,40 @@ public:
     // Waits at most ms for a look at the printer numbered above after; whether one came.
     bool WaitForLook(const CString& printer, unsigned long long after, DWORD ms);
 
+    // Asks for a look at the machine's printers soon; the result is the number of the last look begun: a
+    // look begun after this call has a larger one.
+    unsigned long long WantPrinters();
+    // The printers as the last look saw them (look 0: none yet), and whether CUPS answered it: unanswered,
+    // the look lists no CUPS printer, which says nothing of CUPS's printers.
+    struct Printers {
+        std::vector<qrt::printing::PrinterEntry> printers;
+        bool answered = false;
+        unsigned long long look = 0;
+    };
+    Printers LastPrinters() const;
+    // Waits at most ms for a look at the printers numbered above after; whether one came.
+    bool WaitForPrinters(unsigned long long after, DWORD ms);
+
+    // How long the question to CUPS under way has waited for its answer, in ms (0: none under way).
+    ULONGLONG AskingFor() const;
+
 private:
     CPrintSystemWatch() = default;
     void Run();
+    void LookAtPrinters(unsigned long long look);
+    void LookAtJobs(const CString& printer, unsigned long long look);
 
-    mutable std::mutex m_lock; // guards the fields below
+    mutable std::mutex m_lock; // guards the fields below but m_stop and m_askingSince
     std::condition_variable m_changed;
     std::deque<CString> m_wanted; // in the order they were asked for, each once
     std::map<CString, Jobs> m_jobs;
     unsigned long long m_begun = 0;
-    bool m_stop = false;
+    bool m_printersWanted = false;
+    Printers m_printers;
+    unsigned long long m_printerLooks = 0; // begun
     bool m_ended = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<ULONGLONG> m_askingSince{0}; // GetTickCount64 when the question under way began
 };
 
 } // namespace qrt::lpd

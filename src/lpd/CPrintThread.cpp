@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "lpd/CPrintQueue.h"
+#include "lpd/CPrintSystemWatch.h"
 #include "lpd/CTextLayout.h"
 #include "lpd/JobReasons.h"
 #include "lpd/LpdTrace.h"
+#include "lpd/ServerThreads.h"
 #include "platform/FileSystem.h"
 #include "platform/PrintSystemJobs.h"
 #include "platform/Synchronization.h"
@@ -166,9 +168,15 @@ bool CPrintThread::StartJob(const CString& controlFile, const CString& jobName, 
         m_hasFont = true;
     }
     m_ticket = JoinLine();
+    ServerThreadStarting();
     try {
-        std::thread([self = shared_from_this()] { self->Run(); }).detach();
+        std::thread([self = shared_from_this()]() mutable {
+            self->Run();
+            self.reset();
+            ServerThreadEnded();
+        }).detach();
     } catch (const std::system_error&) {
+        ServerThreadEnded();
         LeaveLine(m_ticket);
         return false;
     }
@@ -183,6 +191,10 @@ CString CPrintThread::ShownUserOf(const CString& user) {
 std::vector<CPrintThread::SpoolerDocument> CPrintThread::SpoolerDocuments() const {
     std::lock_guard guard(m_jobsLock);
     return m_documents;
+}
+
+ULONGLONG CPrintThread::WaitingForPrintSystem() const {
+    return CAskingPrintSystem::Waited(m_askingSince);
 }
 
 std::vector<CString> CPrintThread::UnansweredUuids() const {
@@ -221,10 +233,15 @@ void CPrintThread::Run() {
         turn = false;
     }
     if (turn) {
+        m_holdsTurn = true;
         m_printing = true;
         m_owner->WorkerStarted(*this);
         qrt::printing::PrinterEntry printer;
-        m_toPrintSystem = !(qrt::printing::FindPrinter(m_printer, &printer) && !printer.outputPath.empty());
+        {
+            CAskingPrintSystem asking(m_askingSince);
+            m_toPrintSystem =
+                !(qrt::printing::FindPrinter(m_printer, &printer) && !printer.outputPath.empty());
+        }
         CString lastPrinted;
         PrintFile file;
         bool failed = false;
@@ -262,7 +279,8 @@ void CPrintThread::Run() {
         m_owner->WorkerFinished(*this, m_cancelled ? Outcome::kCancelled
                                        : failed    ? Outcome::kFailed
                                                    : Outcome::kPrinted);
-        SetEvent(m_printEvent);
+        if (m_holdsTurn.exchange(false))
+            SetEvent(m_printEvent);
     } else {
         m_owner->WorkerFinished(*this, Outcome::kCancelled);
     }
@@ -273,7 +291,11 @@ CString CPrintThread::Unopened() const {
     const DWORD error = GetLastError();
     if (!m_toPrintSystem)
         return JobReason(JobStep::kOpen, JobTrouble::kFailed, 0, SystemErrorText(error));
-    const PrintSystemAnswer answer = PrintSystemHasPrinter(m_printer);
+    PrintSystemAnswer answer;
+    {
+        CAskingPrintSystem asking(m_askingSince);
+        answer = PrintSystemHasPrinter(m_printer);
+    }
     return JobReason(JobStep::kOpen, TroubleOf(answer), 0,
                      answer == PrintSystemAnswer::kNoRecord ? m_printer : "");
 }
@@ -286,6 +308,24 @@ CPrintThread::HandedOver CPrintThread::HoldForOperator(JobTrouble trouble, size_
     return HandedOver::kOperator;
 }
 
+void CPrintThread::DropWitness(DWORD witness) {
+    if (!witness || m_abandoned)
+        return;
+    CAskingPrintSystem asking(m_askingSince);
+    DropPrintSystemWitness(witness);
+}
+
+PrintSystemRestart CPrintThread::RestartedSinceRelease(size_t line, const CHandOverLog::Entry& entry) {
+    PrintSystemRestart restart;
+    {
+        CAskingPrintSystem asking(m_askingSince);
+        restart = PrintSystemRestartedSince(entry.witness, entry.uuid);
+    }
+    if (restart == PrintSystemRestart::kUnasked)
+        m_error = JobReason(JobStep::kAsk, JobTrouble::kNoAnswer, line);
+    return restart;
+}
+
 CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry) {
     if (entry.answered && !entry.held) {
         AddDocument(entry.id, entry.uuid, false);
@@ -296,12 +336,19 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
         return HandedOver::kNo; // a file printer keeps no jobs to ask about
     if (!m_askedPrintSystem) {
         PrintSystemAnswer why = PrintSystemAnswer::kDone;
-        if (!PrintSystemJobsOf(m_printer, m_printSystemJobs, false, &why)) {
+        bool asked = false;
+        {
+            CAskingPrintSystem asking(m_askingSince);
+            asked = PrintSystemJobsOf(m_printer, m_printSystemJobs, false, &why);
+        }
+        if (!asked) {
             m_error = JobReason(JobStep::kAsk, TroubleOf(why), line);
             return HandedOver::kUnknown;
         }
         m_askedPrintSystem = true;
     }
+    if (m_abandoned)
+        return HandedOver::kUnknown;
     const CString document = "document " + std::to_string(line + 1);
     // A withdrawn request is cancelled wherever it shows up; the document goes again under a new uuid.
     const PrintSystemJob* listed = nullptr;
@@ -311,11 +358,27 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
                 listed = &job;
     if (listed && listed->held) {
         AddDocument(listed->id, entry.uuid, true);
-        // CUPS holds again a job it printed when it was stopped before it noted the print: released
-        // once without an answer, it is never released again.
-        if (entry.releasing)
-            return HoldForOperator(JobTrouble::kHeldAgain, line);
+        if (entry.releasing) {
+            // Held after a release without an answer: a print system that has not restarted since it was
+            // told never got the release (it does not hold a job again by itself), so it is released again.
+            // One that restarted may have printed it and lost the note of it.
+            const PrintSystemRestart restart = RestartedSinceRelease(line, entry);
+            if (m_abandoned || restart == PrintSystemRestart::kUnasked)
+                return HandedOver::kUnknown;
+            if (restart != PrintSystemRestart::kNo)
+                return HoldForOperator(restart == PrintSystemRestart::kYes ? JobTrouble::kHeldAgain
+                                                                           : JobTrouble::kHeldAgainUntold,
+                                       line);
+            TraceLog(2,
+                     "Job %s from %s : %s let print again : the print system holds it and has not restarted "
+                     "since it was told to print it, so that never reached it\r\n",
+                     m_jobName.c_str(), m_remoteHost.c_str(), document.c_str());
+        }
         const Released released = Release(line, entry.uuid, listed->id);
+        // The earlier witness goes once the log no longer needs it.
+        const CHandOverLog::Entry* now = m_log.Find(line);
+        if (entry.releasing && (!now || now->witness != entry.witness))
+            DropWitness(entry.witness);
         if (released == Released::kReleased) {
             TraceLog(3, "Job %s from %s : %s released\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
                      document.c_str());
@@ -340,10 +403,25 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
         return HoldForOperator(JobTrouble::kForgotten, line);
     }
     if (entry.releasing) {
-        // Unknown to a print system that was let print it: it may have printed and been lost with the
-        // print system's state (CUPS stopped before it saved the job).
-        return HoldForOperator(JobTrouble::kLostReleased, line);
+        // Unknown to a print system that was let print it. Not restarted since, it took the release, and
+        // ended the job and forgot it (CUPS without job history); restarted, it may have printed it and been
+        // lost with its state (CUPS stopped before it saved the job).
+        const PrintSystemRestart restart = RestartedSinceRelease(line, entry);
+        if (m_abandoned || restart == PrintSystemRestart::kUnasked)
+            return HandedOver::kUnknown;
+        if (restart == PrintSystemRestart::kNo) {
+            TraceLog(2, "Job %s from %s : %s ended at the printer, which keeps no record of it\r\n",
+                     m_jobName.c_str(), m_remoteHost.c_str(), document.c_str());
+            NoteSent(line, entry.uuid, entry.id, false);
+            DropWitness(entry.witness);
+            return HandedOver::kYes;
+        }
+        return HoldForOperator(restart == PrintSystemRestart::kYes ? JobTrouble::kLostReleased
+                                                                   : JobTrouble::kLostReleasedUntold,
+                               line);
     }
+    if (m_abandoned)
+        return HandedOver::kUnknown;
     // Sent held, never let print, and not listed: it has not printed. Its request has not come yet, or CUPS
     // lost the job (stopped before it saved it). Should the request still come, it waits held and is
     // cancelled; the document goes again now.
@@ -360,6 +438,17 @@ void CPrintThread::Remove() {
     m_cancelled = true;
 }
 
+void CPrintThread::Abandon() {
+    {
+        std::lock_guard guard(m_sendLock);
+        m_abandoned = true;
+        m_cancelled = true;
+    }
+    // Whoever clears the flag first passes the turn on: here, or the worker as it ends.
+    if (m_holdsTurn.exchange(false))
+        SetEvent(m_printEvent);
+}
+
 bool CPrintThread::NoteSending(size_t line, const CString& uuid) {
     std::lock_guard guard(m_sendLock);
     if (m_cancelled)
@@ -374,14 +463,15 @@ bool CPrintThread::NoteSending(size_t line, const CString& uuid) {
 void CPrintThread::NoteNotTaken(size_t line, const CString& uuid) {
     // Only a refusal says the print system has no job; a broken connection leaves that open.
     std::lock_guard guard(m_sendLock);
-    if (!m_removed && qrt::printing::LastPrinterErrorIsRefusal() && !m_log.NotTaken(line, uuid))
+    if (!m_removed && !m_abandoned && qrt::printing::LastPrinterErrorIsRefusal() &&
+        !m_log.NotTaken(line, uuid))
         TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
 }
 
 void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id, bool held) {
     // Not written: at the next start the print system is asked about the document's uuid instead.
     std::lock_guard guard(m_sendLock);
-    if (m_removed)
+    if (m_removed || m_abandoned)
         return;
     if (!m_log.Sent(line, uuid, id, held))
         TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
@@ -392,29 +482,60 @@ void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id, bool hel
 }
 
 CPrintThread::Released CPrintThread::Release(size_t line, const CString& uuid, DWORD id) {
-    {
-        std::lock_guard guard(m_sendLock);
-        if (m_cancelled)
-            return Released::kCancelled;
-        if (!m_log.Releasing(line, uuid, id)) {
-            m_error =
-                JobReason(JobStep::kNote, JobTrouble::kFailed, line, CHandOverLog::FileName(m_controlFile));
-            TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
-                     m_error.c_str());
-            return Released::kRefused;
-        }
-    }
+    if (m_cancelled)
+        return Released::kCancelled;
+    bool noted = false;
+    bool cancelled = false;
+    bool unwritten = false;
+    DWORD witness = 0;
     CString words;
-    const PrintSystemAnswer answer = ReleasePrintSystemJob(m_printer, id, &words);
+    PrintSystemAnswer answer;
+    {
+        CAskingPrintSystem asking(m_askingSince);
+        // The check for a cancellation and the note of the release are one step for Remove: a job removed
+        // before it is never let print.
+        answer = ReleasePrintSystemJob(
+            m_printer, id, uuid,
+            [&](DWORD made) {
+                std::lock_guard guard(m_sendLock);
+                witness = made;
+                if (m_cancelled) {
+                    cancelled = true;
+                    return false;
+                }
+                if (!m_log.Releasing(line, uuid, id, made)) {
+                    unwritten = true;
+                    return false;
+                }
+                noted = true;
+                return true;
+            },
+            &words);
+    }
+    if (cancelled)
+        return Released::kCancelled;
     if (answer == PrintSystemAnswer::kDone) {
         NoteSent(line, uuid, id, false);
         AddDocument(id, uuid, false);
+        DropWitness(witness);
         return Released::kReleased;
     }
-    // Any answer, or no connection, says it was not released: held (or gone), and the retry asks again. A
-    // policy that does not let this user release his jobs shows here in CUPS's own words.
-    if (answer != PrintSystemAnswer::kNoAnswer)
+    if (unwritten) {
+        m_error = JobReason(JobStep::kNote, JobTrouble::kFailed, line, CHandOverLog::FileName(m_controlFile));
+        TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
+        return Released::kRefused;
+    }
+    // Any answer, or no connection, says it was not released: held (or gone, or its number another job's
+    // now), and the retry asks again. A policy that does not let this user release his jobs shows here in
+    // CUPS's own words.
+    if (answer != PrintSystemAnswer::kNoAnswer) {
         NoteSent(line, uuid, id, true);
+        if (noted)
+            DropWitness(witness);
+    }
+    if (answer == PrintSystemAnswer::kNoRecord && !noted)
+        TraceLog(2, "Job %s from %s : job %lu at the print system is not document %zu now : left alone\r\n",
+                 m_jobName.c_str(), m_remoteHost.c_str(), static_cast<unsigned long>(id), line + 1);
     m_error = JobReason(JobStep::kRelease, TroubleOf(answer), line, words);
     TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
     return answer == PrintSystemAnswer::kNoAnswer ? Released::kUnknown : Released::kRefused;
@@ -435,7 +556,12 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
         return FileResult::kSkipped;
     }
     HANDLE printer = nullptr;
-    if (!OpenPrinterA(const_cast<LPSTR>(m_printer.c_str()), &printer, nullptr)) {
+    bool opened = false;
+    {
+        CAskingPrintSystem asking(m_askingSince);
+        opened = OpenPrinterA(const_cast<LPSTR>(m_printer.c_str()), &printer, nullptr);
+    }
+    if (!opened) {
         std::fclose(in);
         m_error = Unopened();
         TraceLog(2, "Could not open printer %s : %s\r\n", m_printer.c_str(), m_error.c_str());
@@ -488,7 +614,10 @@ CPrintThread::FileResult CPrintThread::PrintRaw(const PrintFile& file, size_t li
     bool released = true;
     if (ok && !m_cancelled && (noted = NoteSending(line, uuid))) {
         EndPagePrinter(printer);
-        ok = EndDocPrinter(printer) != FALSE;
+        {
+            CAskingPrintSystem asking(m_askingSince);
+            ok = EndDocPrinter(printer) != FALSE;
+        }
         if (!ok) {
             m_error = SendFailure(line);
             TraceLog(2, "Could not finish the job on %s : %s\r\n", m_printer.c_str(), m_error.c_str());
@@ -519,7 +648,12 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
         return FileResult::kSkipped;
     }
     CDC dc;
-    if (!dc.CreateDC(nullptr, m_printer.c_str(), nullptr, nullptr)) {
+    bool created = false;
+    {
+        CAskingPrintSystem asking(m_askingSince);
+        created = dc.CreateDC(nullptr, m_printer.c_str(), nullptr, nullptr);
+    }
+    if (!created) {
         std::fclose(in);
         m_error = Unopened();
         TraceLog(2, "Could not open printer %s : %s\r\n", m_printer.c_str(), m_error.c_str());
@@ -582,7 +716,11 @@ CPrintThread::FileResult CPrintThread::PrintText(const PrintFile& file, size_t l
             ok = false;
         } else {
             dc.EndPage();
-            const int handedOver = dc.EndDoc();
+            int handedOver = 0;
+            {
+                CAskingPrintSystem asking(m_askingSince);
+                handedOver = dc.EndDoc();
+            }
             ok = handedOver > 0;
             if (!ok) {
                 m_error = SendFailure(line);

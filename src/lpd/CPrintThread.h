@@ -11,9 +11,16 @@
 // documents the printer's print system already has, and asks that print system about any document sent
 // without an answer before sending it again. A document goes to CUPS held and is released once its answer
 // is noted, so that one CUPS does not list can be sent again at once: should its request still reach
-// CUPS, it waits there held and is cancelled (CPrintQueue::Withdraw). Its release is noted before it is
-// asked for: a document whose release was not confirmed and that CUPS holds again, or has no record of,
-// may have printed (CUPS stopped before it noted so), and its job waits for the operator.
+// CUPS, it waits there held and is cancelled (CPrintQueue::Withdraw). A release goes by the document's job
+// number only while that number still names the document's job-uuid (CUPS gives the numbers of jobs it
+// lost to new jobs), and is noted before it is asked for, with CUPS's witness of its restarts: a document
+// whose release was not confirmed and that CUPS holds again is released again where CUPS has not restarted
+// since (the release never reached it); where CUPS restarted, or that cannot be told, it may have printed
+// (CUPS stopped before it noted so), and its job waits for the operator.
+//
+// A worker may be left inside a request to CUPS when its server ends (Abandon): it then writes nothing
+// more, lets nothing print, and never reaches its owner again; its job's log says what became of each
+// document, and the next start takes the job up.
 #pragma once
 
 #include <atomic>
@@ -62,6 +69,9 @@ public:
     // names every request that may still reach the print system.
     void Remove();
     bool Removed() const { return m_removed; }
+    // Cancels for good because the server ends without waiting for the worker: from here on it notes
+    // nothing, lets nothing print and passes its print turn on (at once, when it holds it).
+    void Abandon();
 
     const CString& ControlFile() const { return m_controlFile; }
     const CString& JobName() const { return m_jobName; }
@@ -73,6 +83,9 @@ public:
     const CString& Printer() const { return m_printer; }
     // Whether the worker has its turn at the printer (else it waits for it).
     bool IsPrinting() const { return m_printing; }
+    // How long the worker has waited for the print system's answer to a request, in ms (0: it waits for
+    // none now).
+    ULONGLONG WaitingForPrintSystem() const;
     // "From " + host (upper case) + " for user " + user: the spooler document's name.
     CString DocumentName() const;
     // Why the printer could not take the job (after Outcome::kFailed).
@@ -105,6 +118,11 @@ private:
     // printed, and sending or releasing it again might print it twice; Error() says why).
     enum class HandedOver { kYes, kNo, kUnknown, kOperator };
     HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry);
+    // For a document whose release was asked for without an answer: what the print system's witness says
+    // of its restarts since (kUnasked: m_error says why).
+    PrintSystemRestart RestartedSinceRelease(size_t line, const CHandOverLog::Entry& entry);
+    // The print system's witness of its restarts is not needed any more (0: there is none).
+    void DropWitness(DWORD witness);
     HandedOver HoldForOperator(JobTrouble trouble, size_t line);
     // Why the printer could not be opened (right after the failure).
     CString Unopened() const;
@@ -116,8 +134,9 @@ private:
     void AddDocument(DWORD id, const CString& uuid, bool held);
     // Lets a document the print system holds print, unless the job was cancelled first (a removal then
     // finds it held and withdraws it; a stop leaves it held for the next start). The release is noted
-    // before it is asked for. Refused: not released (m_error says why; the retry asks again); unknown: no
-    // answer came (m_error says so; it may have printed).
+    // before it is asked for. Refused: not released (m_error says why; the retry asks again, or sends the
+    // document again where CUPS gave its number to another job); unknown: no answer came (m_error says so;
+    // it may have printed).
     enum class Released { kReleased, kCancelled, kRefused, kUnknown };
     Released Release(size_t line, const CString& uuid, DWORD id);
     // Release for a document just handed over; false (m_error says why) when it was not let print.
@@ -141,8 +160,12 @@ private:
     bool m_hasFont = false;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_removed{false};
-    // A document's last check of m_cancelled and its log entry are one step for Remove, and no log entry
-    // follows a removal (it deleted the log). Never held while the print system is asked.
+    std::atomic<bool> m_abandoned{false};
+    std::atomic<bool> m_holdsTurn{false};            // has the print turn and has not passed it on
+    mutable std::atomic<ULONGLONG> m_askingSince{0}; // see CAskingPrintSystem
+    // A document's last check of m_cancelled and its log entry are one step for Remove and Abandon, and no
+    // log entry follows a removal (it deleted the log) or an abandonment (the next start owns the log). Never
+    // held while the print system is asked.
     std::mutex m_sendLock;
     std::atomic<bool> m_printing{false};
     HANDLE m_printEvent = nullptr;

@@ -302,6 +302,15 @@ bool CWinsockJobWnd::SubcommandLine(const CString& line) {
     while (i < line.size() && IsBlank(line[i]))
         ++i;
     CString name = line.substr(i);
+    // The server's map of the job's files holds a name a line: one with a line end (or any control byte)
+    // would write a line of the host's own there. Refused before anything of the file is kept.
+    if (code == 3 && std::any_of(name.begin(), name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        TraceLog(2, "Job from %s : data file name \"%s\" holds control characters : refused\r\n",
+                 Printable(m_remoteHost).c_str(), Printable(name).c_str());
+        Refuse();
+        return false;
+    }
     // The job number: characters 3 to 5 of the name (fewer for a shorter name); it names the job in
     // the registry record and the listing, so blanks and control bytes become '_'.
     CString fileJob = name.size() > 3 ? name.substr(3, 3) : CString();
@@ -586,13 +595,10 @@ void CWinsockJobWnd::ClosePeer() {
 bool CWinsockJobWnd::WriteMap() {
     // The server's own record of where each data file went, kept apart from what the host sent.
     CString mapPath = CControlFile::MapFileName(m_controlFile);
-    std::FILE* map = std::fopen(mapPath.c_str(), "wb");
-    bool written = map != nullptr;
+    std::string map;
     for (const auto& [remote, local] : m_dataFiles)
-        if (written)
-            written = std::fprintf(map, "[%s=%s\n", remote.c_str(), local.c_str()) > 0;
-    if (map && std::fclose(map) != 0)
-        written = false;
+        map += "[" + remote + "=" + local + "\n";
+    const bool written = CControlFile::WriteSpoolFile(mapPath, map);
     if (!written)
         TraceLog(2, "Could not write \"%s\" : job not printed\r\n", mapPath.c_str());
     return written;

@@ -56,13 +56,21 @@ CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& 
             return document + " could not be spooled: " + words;
         }
     case JobTrouble::kHeldAgain:
-        return mayHavePrinted + ": it was told to print it, did not confirm, and now holds it again; held, "
-                                "not let print again "
+        return mayHavePrinted +
+               ": it was told to print it, did not confirm, was restarted since and now holds "
+               "it again; held, not let print again (lprm removes the job)";
+    case JobTrouble::kHeldAgainUntold:
+        return mayHavePrinted + ": it was told to print it, did not confirm, and now holds it again, and "
+                                "whether it was restarted since cannot be told; held, not let print again "
                                 "(lprm removes the job)";
     case JobTrouble::kLostReleased:
-        return mayHavePrinted + ": it was told to print it, did not confirm, and now has no record of it; "
-                                "held, not sent again "
-                                "(lprm removes the job)";
+        return mayHavePrinted + ": it was told to print it, did not confirm, was restarted since and now has "
+                                "no record of it; held, not sent again (lprm removes the job)";
+    case JobTrouble::kLostReleasedUntold:
+        return mayHavePrinted +
+               ": it was told to print it, did not confirm, and now has no record of it, and "
+               "whether it was restarted since cannot be told; held, not sent again (lprm "
+               "removes the job)";
     case JobTrouble::kForgotten:
         return mayHavePrinted + " and keeps no record of it: held, not sent again (lprm removes the job)";
     case JobTrouble::kBroughtBack:
@@ -70,6 +78,12 @@ CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& 
                ": it printed it and, restarted, holds it again; not let print again (lprm removes it)";
     }
     return words;
+}
+
+CString WaitingState(bool printing, ULONGLONG waitedMs) {
+    const CString silent = "the print system has not answered for " + std::to_string(waitedMs / 1000) + " s";
+    return printing ? "Printing - " + silent + "; the job goes on once it answers"
+                    : "Spooling - waits for the print system: " + silent;
 }
 
 CString QueueReason(JobTrouble trouble) {

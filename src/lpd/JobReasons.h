@@ -27,16 +27,23 @@ enum class JobTrouble {
     kNoRecord,    // CUPS has no record of the document (at kOpen: no printer of the name in words)
     kFailed,      // it failed on this machine (words: the system's reason)
     // The document may have printed, and only the operator can tell: it is neither sent nor let print again.
-    kHeldAgain,    // its release was asked for without an answer, and CUPS holds it again
-    kLostReleased, // its release was asked for without an answer, and CUPS has no record of it
-    kForgotten,    // sent without a hold (by an earlier version), unheard, and CUPS has no record of it
-    kBroughtBack,  // CUPS let it print, and holds it again (a CUPS stopped before it noted the print)
+    // Its release was asked for without an answer, and CUPS restarted since (which loses what it had not
+    // saved), or whether it did cannot be told (Untold); CUPS holds it again, or has no record of it.
+    kHeldAgain,
+    kHeldAgainUntold,
+    kLostReleased,
+    kLostReleasedUntold,
+    kForgotten,   // sent without a hold (by an earlier version), unheard, and CUPS has no record of it
+    kBroughtBack, // CUPS let it print, and holds it again (a CUPS stopped before it noted the print)
 };
 
 // The reason, for the document of the line-th print line (from 0).
 CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& words = {});
 // Why no job of a printer's queue prints now, as a listing's first line (trouble: kUnreachable or
-// kNoAnswer, the print system's trouble at the last look).
+// kNoAnswer, the print system's trouble at the last look, or what the question under way waits for).
 CString QueueReason(JobTrouble trouble);
+// A job's state in a listing while the print system has not answered a question for it for that long:
+// the job printing now (handing its documents over) or one waiting for its turn behind it.
+CString WaitingState(bool printing, ULONGLONG waitedMs);
 
 } // namespace qrt::lpd

@@ -2,8 +2,14 @@
 #include "lpd/LpdSettings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Process.h"
+#include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
 #include "utils/RegistryHelpers.h"
 
@@ -75,7 +81,52 @@ void WriteNetworkSettings(const NetworkSettings& s) {
 }
 
 CString DefaultTraceFile() {
-    return GetApplicationDataFolder() + "/QRTLPD.LOG";
+    return GetWindowsFolder() + "/QRTLPD.LOG";
+}
+
+namespace {
+
+// Why a file or folder root is to take its settings from is not root's alone; empty when it is. Links are
+// not followed.
+CString NotRoots(const CString& path, bool folder) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT ? CString() : path + " cannot be examined (" + std::strerror(errno) + ")";
+    if (folder ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode))
+        return path + (folder ? " is not a folder" : " is not a plain file");
+    if (status.st_uid != ::geteuid())
+        return path + " is owned by user " + std::to_string(status.st_uid) + ", not by root";
+    if (status.st_mode & (S_IWGRP | S_IWOTH))
+        return path + " may be written by other users";
+    return {};
+}
+
+} // namespace
+
+CString UntrustedSettings() {
+    if (::geteuid() != 0)
+        return {};
+    const CString database = GetRegistryDatabasePath();
+    const CString folder = database.substr(0, database.find_last_of('/'));
+    if (CString why = NotRoots(folder, true); !why.empty())
+        return why;
+    // Above it, nobody but root may move the folder away: a folder of root's that others may write is fine
+    // only when it keeps them from moving what is not theirs (sticky, as /tmp).
+    for (CString parent = folder; parent.size() > 1;) {
+        parent = parent.substr(0, std::max<size_t>(parent.find_last_of('/'), 1));
+        struct stat status {};
+        if (::lstat(parent.c_str(), &status) != 0)
+            continue; // made by root when the settings are written
+        if (status.st_uid != 0 && status.st_uid != ::geteuid())
+            return parent + " (above the settings) is owned by user " + std::to_string(status.st_uid) +
+                   ", not by root";
+        if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
+            return parent + " (above the settings) may be written by other users";
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (CString why = NotRoots(database + suffix, false); !why.empty())
+            return why;
+    return {};
 }
 
 } // namespace qrt::lpd

@@ -47,7 +47,13 @@ CString ReadString(const char* value, const CString& fallback, const CString& su
 void WriteString(const char* value, const CString& data, const CString& subKey = kSettingsKey);
 void DeleteValue(const char* value, const CString& subKey = kSettingsKey);
 
-// The trace file when "TraceFile" names none.
+// The trace file when "TraceFile" names none: beside the settings.
 CString DefaultTraceFile();
+
+// Why the settings must not be taken: run as root (a user's own settings reach root through sudo -E, which
+// keeps the user's $HOME), the server takes only settings root owns: their folder and its files root's,
+// writable by nobody else, and so is every folder above it (a shared folder such as /tmp where nobody can
+// move root's folder away is fine). Empty when they may be taken (always, when not run as root).
+CString UntrustedSettings();
 
 } // namespace qrt::lpd

@@ -6,6 +6,10 @@
 #include <ctime>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qrt::lpd {
 namespace {
 
@@ -15,6 +19,24 @@ int g_level = 0;
 CString g_file;
 bool g_failureReported = false;
 std::function<void(const CString&)> g_reporter;
+
+// The trace file opened for appending: never through a link, never anything but a plain file (a pipe would
+// hold the server up), and, for root, only a file of root's own.
+std::FILE* OpenTrace(const CString& path) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || (::geteuid() == 0 && status.st_uid != 0)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (!file)
+        ::close(fd);
+    return file;
+}
 
 } // namespace
 
@@ -48,7 +70,7 @@ void TraceLog(int level, const char* format, ...) {
     std::unique_lock guard(g_lock);
     if (level > g_level || g_file.empty())
         return;
-    std::FILE* file = std::fopen(g_file.c_str(), "ab");
+    std::FILE* file = OpenTrace(g_file);
     if (!file) {
         if (g_failureReported)
             return;

@@ -1,7 +1,8 @@
 // The server's trace log: one file that every part of the server (receivers, queues, print workers)
 // writes to, one line per event, filtered by the configured level (1 low .. 4 protocol; 0 = none).
 // Lines are "MM/DD/YY HH:MM:SS - \t" + (level - 1) tabs + text. A file that cannot be opened is
-// reported once through the report hook (a message box in the program), not for every line.
+// reported once through the report hook (a message box in the program), not for every line. The file is
+// never opened through a symbolic link, nor when it is not a plain file (for root: one of root's own).
 #pragma once
 
 #include <functional>

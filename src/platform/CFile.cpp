@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <string>
+#include <system_error>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,28 +35,27 @@ DWORD PathError(int errnoValue, LPCSTR lpszPath) {
     return ErrorFromErrno(errnoValue);
 }
 
-// The system's own words where the cause's would mislead whoever has to mend it: a read-only file system
-// or a spent quota is not "access denied" nor a bare "file error".
-const char* SystemReason(int errnoValue) {
+// The system's own words when the system gave a reason: whoever has to mend it needs "No such file or
+// directory" or "Read-only file system", not the cause's "invalid path" or "access denied". A network
+// folder that went away is said plainly; the system's words for it name sockets and handles.
+CString SystemReason(int errnoValue) {
     switch (errnoValue) {
-    case EROFS:
-        return "read-only file system";
-    case EDQUOT:
-        return "disk quota exceeded";
-    case EFBIG:
-        return "file too large";
+    case 0:
+        return {};
     case ENOTCONN:
     case ESTALE:
         return "the network folder is gone";
     default:
-        return nullptr;
+        return std::system_category().message(errnoValue);
     }
 }
 
-CFileException MakeFileException(DWORD osError, LPCSTR lpszFileName, int errnoValue = 0) {
+CFileException MakeFileException(DWORD osError, LPCSTR lpszFileName, int errnoValue = 0,
+                                 const CString& reason = {}) {
     LONG code = static_cast<LONG>(osError);
+    const CString said = reason.empty() ? SystemReason(errnoValue) : reason;
     return CFileException(CFileException::OsErrorToException(code), code, lpszFileName,
-                          SystemReason(errnoValue));
+                          said.empty() ? nullptr : said.c_str());
 }
 
 // The flock() operation that stands for the share mode, or 0 for none (see CFile.h).
@@ -124,6 +125,13 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int saved = errno;
+        struct stat named {};
+        if (saved == ENXIO && ::stat(lpszFileName, &named) == 0 && S_ISFIFO(named.st_mode)) {
+            if (pError)
+                *pError = MakeFileException(ERROR_ACCESS_DENIED, lpszFileName, saved,
+                                            "a named pipe that no program reads");
+            return FALSE;
+        }
         return fail(PathError(saved, lpszFileName), saved);
     }
 
@@ -152,8 +160,9 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
             return fail(saved == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ErrorFromErrno(saved));
         }
     }
-    // Only now that the lock is ours may the old content go.
-    if (truncate && ::ftruncate(fd, 0) != 0) {
+    // Only now that the lock is ours may the old content go. A device or pipe has none to cut: it is
+    // written into as it is.
+    if (truncate && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
         int saved = errno;
         ::close(fd);
         return fail(ErrorFromErrno(saved), saved);
@@ -181,6 +190,46 @@ BOOL CFile::OpenNewBeside(LPCSTR lpszDestination, CFileException* pError) {
     m_fd = fd;
     m_nOpenFlags = modeCreate | modeWrite | shareExclusive;
     m_strFilePath = FullPath(temporary.c_str());
+    return TRUE;
+}
+
+BOOL CFile::OpenReplacement(LPCSTR lpszDestination, FileReplacement& replacement, CFileException* pError,
+                            DWORD newFileMode) {
+    Abort();
+    if (!replacement.Begin(lpszDestination, newFileMode)) {
+        if (pError)
+            *pError = MakeFileException(lpszDestination && *lpszDestination ? GetLastError() : ERROR_PATH_NOT_FOUND,
+                                        lpszDestination, 0, replacement.Reason());
+        return FALSE;
+    }
+    const int fd = replacement.TakeDescriptor();
+    // Nobody else has the new file yet: the lock is free.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    m_fd = fd;
+    m_nOpenFlags = modeCreate | modeWrite | shareExclusive;
+    m_strFilePath = FullPath(replacement.Temporary().c_str());
+    return TRUE;
+}
+
+BOOL CFile::IsAtItsPath() const {
+    struct stat open {};
+    struct stat named {};
+    return m_fd >= 0 && ::fstat(m_fd, &open) == 0 && ::stat(m_strFilePath.c_str(), &named) == 0 &&
+                   open.st_dev == named.st_dev && open.st_ino == named.st_ino
+               ? TRUE
+               : FALSE;
+}
+
+BOOL CFile::OpenSameForReading(CFile& reader, CFileException* pError) const {
+    if (m_fd < 0) {
+        if (pError)
+            *pError = MakeFileException(ERROR_INVALID_HANDLE, m_strFilePath.c_str());
+        return FALSE;
+    }
+    // The kernel's name for the open file reaches it whether or not a path still does.
+    if (!reader.Open(("/proc/self/fd/" + std::to_string(m_fd)).c_str(), modeRead | shareDenyNone, pError))
+        return FALSE;
+    reader.m_strFilePath = m_strFilePath;
     return TRUE;
 }
 

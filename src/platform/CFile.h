@@ -16,6 +16,7 @@
 #include "platform/CObject.h"
 
 class CFileException;
+class FileReplacement;
 
 class CFile : public CObject {
     DECLARE_DYNAMIC(CFile)
@@ -51,6 +52,12 @@ public:
     // opens it for writing, exclusively, for a save that renames it over the destination once written;
     // GetFilePath names it. FALSE as Open, the error naming the destination.
     BOOL OpenNewBeside(LPCSTR lpszDestination, CFileException* pError = nullptr);
+    // Opens the new file of a save that replaces the destination as a whole (FileReplacement: links
+    // followed, the old file's mode and owner kept, never a device or pipe; a new file gets newFileMode
+    // less the umask), for writing, exclusively; the save closes it and then commits the replacement.
+    // FALSE as Open, the error naming the destination.
+    BOOL OpenReplacement(LPCSTR lpszDestination, FileReplacement& replacement, CFileException* pError = nullptr,
+                         DWORD newFileMode = 0666);
 
     // Reads up to nCount bytes; fewer only at the end of the file.
     virtual UINT Read(void* lpBuf, UINT nCount);
@@ -73,6 +80,11 @@ public:
     // The full path of the open file, and its last component.
     virtual CString GetFilePath() const;
     virtual CString GetFileName() const;
+    // Whether the open file is still the one its path names: FALSE once it, or its folder, was removed
+    // or replaced while it was open.
+    BOOL IsAtItsPath() const;
+    // Opens the open file once more, for reading from its start, even when it no longer has a name.
+    BOOL OpenSameForReading(CFile& reader, CFileException* pError = nullptr) const;
 
     static void Remove(LPCSTR lpszFileName);
     // Fails with ERROR_ALREADY_EXISTS when the new name is taken: nothing is replaced.

@@ -4,17 +4,21 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -307,6 +311,56 @@ bool DeviceExists(const CString& path) {
     return tty;
 }
 
+// Whether a process has the device open or a lock file of the name-locking convention that serial
+// programs keep (LCK..<device>) names a live process. Processes of other users whose descriptors are out
+// of sight are found only by their lock files.
+bool IsDeviceHeld(const CString& path) {
+    struct stat device {};
+    if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return false;
+    const CString base = path.substr(path.find_last_of('/') + 1);
+    for (const char* folder : {"/run/lock", "/var/lock"}) {
+        const CString lock = CString(folder) + "/LCK.." + base;
+        const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char text[32] = {};
+        const ssize_t n = read(fd, text, sizeof text - 1);
+        close(fd);
+        // The process number as text.
+        const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+        if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+            return true;
+    }
+    DIR* processes = opendir("/proc");
+    if (!processes)
+        return false;
+    bool held = false;
+    while (!held) {
+        const dirent* process = readdir(processes);
+        if (!process)
+            break;
+        if (!std::isdigit(static_cast<unsigned char>(process->d_name[0])))
+            continue;
+        const CString fds = CString("/proc/") + process->d_name + "/fd";
+        DIR* descriptors = opendir(fds.c_str());
+        if (!descriptors)
+            continue; // another user's, or gone meanwhile
+        while (const dirent* descriptor = readdir(descriptors)) {
+            struct stat opened {};
+            if (descriptor->d_name[0] != '.' &&
+                stat((fds + "/" + descriptor->d_name).c_str(), &opened) == 0 && S_ISCHR(opened.st_mode) &&
+                opened.st_rdev == device.st_rdev) {
+                held = true;
+                break;
+            }
+        }
+        closedir(descriptors);
+    }
+    closedir(processes);
+    return held;
+}
+
 HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
     if (creation != OPEN_EXISTING || shareMode != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -319,7 +373,8 @@ HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
     }
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        SetLastError(errno == EBUSY ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+        // Another program holds the port for itself (TIOCEXCL): the port is in use, not forbidden.
+        SetLastError(errno == EBUSY ? ERROR_SHARING_VIOLATION : ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
     termios tio{};
@@ -332,7 +387,7 @@ HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
     // that do not lock.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
+        SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
     ioctl(fd, TIOCEXCL);
@@ -649,11 +704,15 @@ CString CommSettingsRefusal(const CString& port, const DCB& dcb) {
         dcb.StopBits > TWOSTOPBITS)
         return {};
     const CString path = CommPortDevicePath(port);
-    const int fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // Only a port nobody holds is opened to try the settings: opening and closing a port can drop and
+    // raise its modem lines (DTR), which hangs up a modem another program is using; a held port's
+    // settings are judged by what could be checked above, and its connection finds out the rest.
+    if (path.empty() || IsDeviceHeld(path))
+        return {};
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
     termios before{};
-    // A port another program holds is not touched: its connection finds out.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd, &before) != 0) {
         close(fd);
         return {};

@@ -4,8 +4,8 @@
 // Port names. CreateFile opens "\\.\<port>": a port that starts with "/" is that device path; "COMn"
 // is the device that the text value "COMn" of HKEY_LOCAL_MACHINE "HARDWARE\DEVICEMAP\SERIALCOMM" names,
 // else /dev/ttyS<n-1>; USB adapters are given numbers in that map when first seen (MapSerialDevices). A port
-// is opened exclusively (a second open fails with ERROR_ACCESS_DENIED) and in raw mode; closing it restores
-// nothing.
+// is opened exclusively (an open of a port that another handle or program holds fails with
+// ERROR_SHARING_VIOLATION: the port is in use) and in raw mode; closing it restores nothing.
 //
 // Default configuration ("the port's settings as the system keeps them"): the text value "<port>:" of
 // HKEY_LOCAL_MACHINE "Software\Microsoft\Windows NT\CurrentVersion\Ports" in the system's mode form
@@ -196,7 +196,7 @@ CString CommPortDevicePath(const CString& port);
 void MapSerialDevices(const CString& folder);
 // What keeps a connection of the port from using the settings, for the user: empty when its device
 // keeps their character format (parity, data bits, stop bits), or when the device cannot be asked now
-// (missing, or another program's).
+// (missing, or held by any program, this one included: a held port is never opened to be asked).
 CString CommSettingsRefusal(const CString& port, const DCB& dcb);
 // Parses and writes the mode form "9600,n,8,1[,x|,p]" of a device control block; false for bad text.
 bool ParseCommMode(const CString& mode, DCB& dcb);

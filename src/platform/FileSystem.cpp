@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -132,28 +134,30 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Copies the open source into a new private file beside the destination; returns its path, or "" with
-// the last error set.
-CString CopyBeside(int source, const struct stat& sourceStatus, const CString& destination) {
-    CString temporary;
-    int fd = CreateFileBeside(destination, 0600, temporary);
-    if (fd < 0)
-        return "";
-    bool ok = true;
+// Copies what is left of the open source into the open file. FALSE with errno set.
+bool CopyInto(int source, int fd) {
     char buffer[65536];
     for (;;) {
         ssize_t n = read(source, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || (n > 0 && !WriteAll(fd, buffer, static_cast<size_t>(n)))) {
-            ok = false;
-            break;
-        }
+        if (n < 0 || (n > 0 && !WriteAll(fd, buffer, static_cast<size_t>(n))))
+            return false;
         if (n == 0)
-            break;
+            return true;
     }
+}
+
+// Copies the open source into a new private file beside the destination name (its links not followed);
+// returns its path, or "" with the last error set.
+CString CopyBeside(int source, const struct stat& sourceStatus, const CString& destination) {
+    CString temporary;
+    int fd = CreateFileBeside(destination, 0600, temporary);
+    if (fd < 0)
+        return "";
     struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
-    ok = ok && fchmod(fd, sourceStatus.st_mode & 0777) == 0 && futimens(fd, times) == 0 && fsync(fd) == 0;
+    bool ok = CopyInto(source, fd) && fchmod(fd, sourceStatus.st_mode & 0777) == 0 &&
+              futimens(fd, times) == 0 && fsync(fd) == 0;
     int savedErrno = errno;
     if (close(fd) != 0)
         ok = false;
@@ -164,6 +168,67 @@ CString CopyBeside(int source, const struct stat& sourceStatus, const CString& d
     }
     return temporary;
 }
+
+CString FolderOfPath(const CString& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == CString::npos)
+        return ".";
+    return slash == 0 ? CString("/") : path.substr(0, slash);
+}
+
+// The file a name leads to, its symbolic links followed. In a folder that everyone may write to and only
+// owners may delete from (/tmp), a link is followed only when the process or the folder's owner made it,
+// as the kernel's own rule for such folders says: another user's link there is a trap, not a choice.
+bool FollowLinks(const CString& name, CString& target, CString& reason) {
+    CString path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link {};
+        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            target = path;
+            return true;
+        }
+        const CString folder = FolderOfPath(path);
+        struct stat folderStatus {};
+        if (link.st_uid != geteuid() &&
+            (stat(folder.c_str(), &folderStatus) != 0 ||
+             ((folderStatus.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+              folderStatus.st_uid != link.st_uid))) {
+            reason = "a link that another user made in a shared folder";
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        std::vector<char> buffer(static_cast<size_t>(link.st_size > 0 ? link.st_size : 255) + 2);
+        const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0 || static_cast<size_t>(n) >= buffer.size()) {
+            SetLastError(ErrorFromErrno(n < 0 ? errno : ENAMETOOLONG));
+            return false;
+        }
+        const CString next(buffer.data(), static_cast<size_t>(n));
+        path = next.empty() || next[0] == '/' || path.find('/') == CString::npos ? next : folder + "/" + next;
+    }
+    SetLastError(ErrorFromErrno(ELOOP));
+    return false;
+}
+
+CString UserName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+CString GroupName(gid_t gid) {
+    struct group entry {};
+    struct group* found = nullptr;
+    char buffer[4096];
+    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->gr_name;
+    return std::to_string(gid);
+}
+
+thread_local CString t_replacementNotice; // what the thread's last replacement could not keep
 
 } // namespace
 
@@ -251,27 +316,172 @@ BOOL DeleteFile(LPCSTR path) {
     return TRUE;
 }
 
+FileReplacement::~FileReplacement() {
+    Abandon();
+}
+
+void FileReplacement::Abandon() {
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
+    if (!m_strTemporary.empty())
+        unlink(m_strTemporary.c_str());
+    m_strTemporary.clear();
+}
+
+int FileReplacement::TakeDescriptor() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+BOOL FileReplacement::Begin(LPCSTR destination, DWORD newFileMode) {
+    Abandon();
+    m_strTarget.clear();
+    m_strReason.clear();
+    m_strNotice.clear();
+    m_bReplaces = FALSE;
+    if (!destination || !*destination) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    CString target;
+    if (!FollowLinks(destination, target, m_strReason))
+        return FALSE;
+    struct stat replaced {};
+    if (stat(target.c_str(), &replaced) == 0) {
+        if (!S_ISREG(replaced.st_mode)) {
+            m_strReason =
+                S_ISDIR(replaced.st_mode) ? "a folder, not a file" : "not a file but a device, a pipe or a socket";
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        m_bReplaces = TRUE;
+    } else if (errno != ENOENT) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    // Private until it has what it must keep: nobody reads the new content under the wrong owner.
+    const int fd = CreateFileBeside(target, m_bReplaces ? 0600 : newFileMode, m_strTemporary);
+    if (fd < 0)
+        return FALSE;
+    m_fd = fd;
+    m_strTarget = target;
+    if (!m_bReplaces)
+        return TRUE;
+
+    struct stat made {};
+    fstat(fd, &made);
+    bool ownerKept = made.st_uid == replaced.st_uid;
+    bool groupKept = made.st_gid == replaced.st_gid;
+    if (!ownerKept || !groupKept) {
+        if (fchown(fd, replaced.st_uid, replaced.st_gid) == 0) {
+            ownerKept = groupKept = true;
+        } else if (!groupKept && fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0) {
+            groupKept = true;
+        }
+    }
+    // Set-user and set-group bits are kept only with the owner and group they were given for.
+    mode_t mode = replaced.st_mode & 07777;
+    if (!ownerKept || !groupKept)
+        mode &= ~mode_t(S_ISUID | S_ISGID);
+    const bool modeKept = fchmod(fd, mode) == 0;
+    CString lost;
+    auto add = [&lost](const CString& what) { lost += (lost.empty() ? "" : ", ") + what; };
+    if (!ownerKept)
+        add("its owner " + UserName(replaced.st_uid) + " (it now belongs to " + UserName(geteuid()) + ")");
+    if (!groupKept)
+        add("its group " + GroupName(replaced.st_gid) + " (it is now in group " + GroupName(made.st_gid) + ")");
+    if (!modeKept)
+        add("its permissions");
+    if (!lost.empty())
+        m_strNotice = "\"" + target + "\" was saved, but could not keep " + lost + ".";
+    return TRUE;
+}
+
+BOOL FileReplacement::Commit() {
+    if (m_strTemporary.empty()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    bool ok = true;
+    int savedErrno = 0;
+    if (m_fd >= 0) {
+        ok = fsync(m_fd) == 0;
+        savedErrno = errno;
+        if (close(m_fd) != 0 && ok) {
+            ok = false;
+            savedErrno = errno;
+        }
+        m_fd = -1;
+    }
+    if (ok && rename(m_strTemporary.c_str(), m_strTarget.c_str()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        Abandon();
+        SetLastError(ErrorFromErrno(savedErrno ? savedErrno : EIO));
+        return FALSE;
+    }
+    m_strTemporary.clear();
+    t_replacementNotice = m_strNotice;
+    return TRUE;
+}
+
+BOOL FollowLinksForWriting(LPCSTR name, CString& target) {
+    if (!name || !*name) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    CString reason;
+    return FollowLinks(name, target, reason) ? TRUE : FALSE;
+}
+
+CString TakeFileReplacementNotice() {
+    CString notice = std::move(t_replacementNotice);
+    t_replacementNotice.clear();
+    return notice;
+}
+
 BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
     if (!source || !destination || !*destination) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    int in = open(source, O_RDONLY | O_CLOEXEC);
+    int in = open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat status {};
-    if (in < 0 || fstat(in, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (in < 0 || fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
         SetLastError(in < 0 ? CopyError(errno) : ERROR_ACCESS_DENIED);
         if (in >= 0)
             close(in);
         return FALSE;
     }
+    if (!failIfExists) {
+        FileReplacement replacement;
+        if (!replacement.Begin(destination, status.st_mode & 0777)) {
+            close(in);
+            return FALSE;
+        }
+        const int fd = replacement.Descriptor();
+        struct timespec times[2] = {status.st_atim, status.st_mtim};
+        // A new file is the source's copy, its mode too; a replaced one keeps its own.
+        const bool ok = CopyInto(in, fd) && (replacement.ReplacesFile() || fchmod(fd, status.st_mode & 0777) == 0) &&
+                        futimens(fd, times) == 0;
+        const int savedErrno = errno;
+        close(in);
+        if (!ok) {
+            SetLastError(CopyError(savedErrno ? savedErrno : EIO));
+            return FALSE;
+        }
+        return replacement.Commit();
+    }
     CString temporary = CopyBeside(in, status, destination);
     close(in);
     if (temporary.empty())
         return FALSE;
-    int result = failIfExists
-                     ? renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination, RENAME_NOREPLACE)
-                     : rename(temporary.c_str(), destination);
-    if (result != 0 && failIfExists && (errno == EINVAL || errno == ENOSYS)) {
+    int result = renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination, RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
         // File systems without the no-replace rename still refuse a link over an existing name.
         result = link(temporary.c_str(), destination);
         if (result == 0)
@@ -286,31 +496,14 @@ BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
 }
 
 BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes) {
-    if (!path || !*path) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    FileReplacement replacement;
+    if (!replacement.Begin(path, 0666))
+        return FALSE;
+    if (!WriteAll(replacement.Descriptor(), bytes.data(), bytes.size())) {
+        SetLastError(ErrorFromErrno(errno ? errno : EIO));
         return FALSE;
     }
-    const CString destination = path;
-    CString temporary;
-    int fd = CreateFileBeside(destination, 0600, temporary);
-    if (fd < 0)
-        return FALSE;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    int savedErrno = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && rename(temporary.c_str(), destination.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        SetLastError(ErrorFromErrno(savedErrno ? savedErrno : EIO));
-        unlink(temporary.c_str());
-        return FALSE;
-    }
-    return TRUE;
+    return replacement.Commit();
 }
 
 BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create) {

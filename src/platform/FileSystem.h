@@ -59,15 +59,68 @@ BOOL DeleteFile(LPCSTR path);
 // Every save of the suite's own files into place goes through here.
 int CreateFileBeside(const CString& destination, DWORD mode, CString& temporary);
 
+// The new file of a save that replaces a whole file the user names, made ready beside the file it
+// replaces; every save of a file in place goes through here, so that a save keeps what the file was:
+// - a symbolic link is followed to the file it names (a dangling one to the file it would name), and the
+//   link stays. A link is followed only where it could be followed safely by anyone: when the process
+//   owns it, or the owner of its folder does (the kernel's rule for shared folders);
+// - the new file takes the permission bits of the file it replaces, and its owner and group where the
+//   process may set them (Notice then says what could not be kept, for the user); a file that is not
+//   there yet takes the given mode less the umask;
+// - a folder, device, pipe or socket at the name is refused (ERROR_ACCESS_DENIED, Reason says which):
+//   such a name is written into in place or not at all, never replaced.
+// A replacement never committed is removed with its object.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // FALSE with the last error set (and Reason for a name that is no file) when no new file can be made.
+    BOOL Begin(LPCSTR destination, DWORD newFileMode);
+    // The new file's descriptor, open for writing, until the caller takes it (it then closes it itself).
+    int Descriptor() const { return m_fd; }
+    int TakeDescriptor();
+    const CString& Temporary() const { return m_strTemporary; }
+    // The file the save lands in: the destination with its links followed.
+    const CString& Target() const { return m_strTarget; }
+    // Whether a file was there to be replaced (FALSE: the save makes a new one).
+    BOOL ReplacesFile() const { return m_bReplaces; }
+    const CString& Reason() const { return m_strReason; }
+    const CString& Notice() const { return m_strNotice; }
+    // Writes the descriptor's data to the disk, closes it (if not taken) and moves the new file over the
+    // target. FALSE with the last error; the new file is removed then.
+    BOOL Commit();
+    void Abandon();
+
+private:
+    int m_fd = -1;
+    CString m_strTemporary;
+    CString m_strTarget;
+    CString m_strReason;
+    CString m_strNotice;
+    BOOL m_bReplaces = FALSE;
+};
+
+// The file a name leads to with its symbolic links followed as FileReplacement follows them (a name that
+// is no link is its own). FALSE with the last error for a loop, or ERROR_ACCESS_DENIED for a link that is
+// not followed.
+BOOL FollowLinksForWriting(LPCSTR name, CString& target);
+
+// What the last call of this thread that replaced a file could not keep of it (its owner or group), for
+// the user; empty when it kept everything. Taking it empties it.
+CString TakeFileReplacementNotice();
+
 // Copies a file with its permissions and modification time. The copy is written beside the destination
-// and moved into place, so the destination is never left half written. With failIfExists an existing
-// destination is kept and the call fails with ERROR_FILE_EXISTS.
+// and moved into place, so the destination is never left half written. An existing destination is
+// replaced as FileReplacement does (through a link, keeping its mode, never a device or pipe); with
+// failIfExists an existing destination, or a link, is kept and the call fails with ERROR_FILE_EXISTS.
 BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists);
 
-// Writes a whole file: the bytes go into a new file created exclusively beside the destination (mode
-// 0644), which is then renamed over it. A link at the destination is replaced, never written through, and
-// readers see the old content or the new, never a half-written file. FALSE with the last error on failure
-// (nothing is left behind).
+// Writes a whole file through FileReplacement: the bytes go into a new file beside the destination
+// (a new one gets mode 0666 less the umask), which then goes over it, so readers see the old content or
+// the new, never a half-written file. FALSE with the last error on failure (nothing is left behind).
 BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes);
 
 // Appends bytes at the end of a file, for logs. A link at the path is never followed (the call fails),

@@ -3,6 +3,12 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <strings.h>
+#include <sys/socket.h>
+
 #include "platform/SystemLibrary.h"
 
 namespace {
@@ -25,6 +31,16 @@ struct JobCalls {
     decltype(&::ippDelete) deleteIpp = nullptr;
     decltype(&::cupsLastErrorString) lastErrorString = nullptr;
     decltype(&::cupsSetPasswordCB2) setPasswordCallback = nullptr;
+    decltype(&::httpConnect2) connect = nullptr;
+    decltype(&::httpClose) close = nullptr;
+    decltype(&::httpGetFd) fd = nullptr;
+    decltype(&::httpGetField) field = nullptr;
+    decltype(&::cupsServer) server = nullptr;
+    decltype(&::ippPort) port = nullptr;
+    decltype(&::cupsEncryption) encryption = nullptr;
+    decltype(&::ippAddOctetString) addOctetString = nullptr;
+    decltype(&::ippFindAttribute) findAttribute = nullptr;
+    decltype(&::ippGetOctetString) octetString = nullptr;
 };
 
 // Asked for a password by CUPS: there is nobody to ask (see Calls).
@@ -50,7 +66,14 @@ const JobCalls& Calls() {
             !library.Bind(bound.statusCode, "ippGetStatusCode") ||
             !library.Bind(bound.deleteIpp, "ippDelete") ||
             !library.Bind(bound.lastErrorString, "cupsLastErrorString") ||
-            !library.Bind(bound.setPasswordCallback, "cupsSetPasswordCB2"))
+            !library.Bind(bound.setPasswordCallback, "cupsSetPasswordCB2") ||
+            !library.Bind(bound.connect, "httpConnect2") || !library.Bind(bound.close, "httpClose") ||
+            !library.Bind(bound.fd, "httpGetFd") || !library.Bind(bound.field, "httpGetField") ||
+            !library.Bind(bound.server, "cupsServer") || !library.Bind(bound.port, "ippPort") ||
+            !library.Bind(bound.encryption, "cupsEncryption") ||
+            !library.Bind(bound.addOctetString, "ippAddOctetString") ||
+            !library.Bind(bound.findAttribute, "ippFindAttribute") ||
+            !library.Bind(bound.octetString, "ippGetOctetString"))
             return JobCalls();
         return bound;
     }();
@@ -89,6 +112,121 @@ PrintSystemAnswer Failure(const JobCalls& cups, ipp_t* response, CString* reason
         *reason = text && *text ? text : "CUPS refused it";
     }
     return PrintSystemAnswer::kRefused;
+}
+
+// A connection of its own to the print system, closed with the object. libcups makes a connection again by
+// itself when it finds it closed, which may reach a print system that restarted meanwhile: what is asked
+// about a job number must reach the print system that gave it, so a step that depends on an earlier answer
+// goes only while the connection that carried that answer still stands (Standing).
+class CConnection {
+public:
+    explicit CConnection(const JobCalls& cups) : m_cups(cups) {
+        if (cups.connect)
+            m_http = cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1, 30000,
+                                  nullptr);
+    }
+    ~CConnection() {
+        if (m_http)
+            m_cups.close(m_http);
+    }
+    CConnection(const CConnection&) = delete;
+    CConnection& operator=(const CConnection&) = delete;
+
+    bool Open() const { return m_http != nullptr; }
+    ipp_t* Ask(ipp_t* request, const char* resource) { return m_cups.doRequest(m_http, request, resource); }
+    // Whether the print system that answered last is still at the other end: it did not close the
+    // connection, nor end (a restart closes it).
+    bool Standing() const {
+        const char* connection = m_cups.field(m_http, HTTP_FIELD_CONNECTION);
+        if (connection && strcasecmp(connection, "close") == 0)
+            return false;
+        char byte = 0;
+        const ssize_t n = ::recv(m_cups.fd(m_http), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    }
+
+private:
+    const JobCalls& m_cups;
+    http_t* m_http = nullptr;
+};
+
+// The answer to a request, and what it comes to (kDone when the print system did what was asked).
+PrintSystemAnswer AnswerOf(const JobCalls& cups, ipp_t* response, CString* reason) {
+    return response && cups.statusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE
+               ? PrintSystemAnswer::kDone
+               : Failure(cups, response, reason);
+}
+
+// What the print system has under the number: kDone with the job's uuid and state, kNoRecord, or what kept
+// it from saying.
+PrintSystemAnswer JobById(const JobCalls& cups, CConnection& connection, const CString& printer, DWORD id,
+                          PrintSystemJob* job, CString* reason) {
+    ipp_t* request = cups.newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                   PrinterUri(cups, printer).c_str());
+    cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(id));
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    static const char* const wanted[] = {"job-uuid", "job-state"};
+    cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    ipp_t* response = connection.Ask(request, "/");
+    const PrintSystemAnswer answer = AnswerOf(cups, response, reason);
+    if (answer == PrintSystemAnswer::kDone) {
+        job->id = id;
+        if (ipp_attribute_t* uuid = cups.findAttribute(response, "job-uuid", IPP_TAG_URI))
+            job->uuid = cups.string(uuid, 0, nullptr) ? cups.string(uuid, 0, nullptr) : "";
+        if (ipp_attribute_t* state = cups.findAttribute(response, "job-state", IPP_TAG_ENUM)) {
+            job->active = cups.integer(state, 0) < IPP_JSTATE_CANCELED;
+            job->held = cups.integer(state, 0) == IPP_JSTATE_HELD;
+        }
+    }
+    cups.deleteIpp(response);
+    return answer;
+}
+
+// Whether the number names the job-uuid still, on the connection (kNoRecord when it names another job or
+// none).
+PrintSystemAnswer StillNames(const JobCalls& cups, CConnection& connection, const CString& printer, DWORD id,
+                             const CString& uuid, CString* reason = nullptr) {
+    PrintSystemJob job;
+    const PrintSystemAnswer answer = JobById(cups, connection, printer, id, &job, reason);
+    if (answer == PrintSystemAnswer::kDone && job.uuid != uuid)
+        return PrintSystemAnswer::kNoRecord;
+    return answer;
+}
+
+// A witness lasts a week: a server that looks again later cannot tell whether the print system restarted.
+constexpr int kWitnessSeconds = 7 * 24 * 3600;
+constexpr const char* kServerUri = "ipp://localhost/";
+
+// A subscription of the print system's own events of its starts and stops, marked with the job-uuid: it
+// hears of every restart after it was made (and is gone when the print system lost it in a crash). 0 when
+// the print system would not make one.
+DWORD MakeWitness(const JobCalls& cups, CConnection& connection, const CString& uuid) {
+    ipp_t* request = cups.newRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    static const char* const events[] = {"server-started", "server-stopped", "server-restarted"};
+    cups.addStrings(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events", 3, nullptr, events);
+    cups.addString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr, "ippget");
+    cups.addInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration", kWitnessSeconds);
+    cups.addOctetString(request, IPP_TAG_SUBSCRIPTION, "notify-user-data", uuid.data(),
+                        static_cast<int>(std::min<size_t>(uuid.size(), 63)));
+    ipp_t* response = connection.Ask(request, "/");
+    DWORD witness = 0;
+    if (AnswerOf(cups, response, nullptr) == PrintSystemAnswer::kDone)
+        if (ipp_attribute_t* id = cups.findAttribute(response, "notify-subscription-id", IPP_TAG_INTEGER))
+            witness = static_cast<DWORD>(std::max(0, cups.integer(id, 0)));
+    cups.deleteIpp(response);
+    return witness;
+}
+
+void DropWitness(const JobCalls& cups, CConnection& connection, DWORD witness) {
+    ipp_t* request = cups.newRequest(IPP_OP_CANCEL_SUBSCRIPTION);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
+    cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id",
+                    static_cast<int>(witness));
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    cups.deleteIpp(connection.Ask(request, "/"));
 }
 
 } // namespace
@@ -151,7 +289,8 @@ BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs
     return TRUE;
 }
 
-PrintSystemAnswer ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason) {
+PrintSystemAnswer ReleasePrintSystemJob(const CString& printer, DWORD id, const CString& uuid,
+                                        const std::function<bool(DWORD witness)>& ready, CString* reason) {
     const JobCalls& cups = Calls();
     if (reason)
         reason->clear();
@@ -159,17 +298,120 @@ PrintSystemAnswer ReleasePrintSystemJob(const CString& printer, DWORD id, CStrin
         return PrintSystemAnswer::kUnreachable;
     if (printer.empty() || id == 0)
         return PrintSystemAnswer::kNoRecord;
+    CConnection connection(cups);
+    if (!connection.Open())
+        return PrintSystemAnswer::kUnreachable;
+    const DWORD witness = MakeWitness(cups, connection, uuid);
+    const auto drop = [&] {
+        if (witness)
+            DropWitness(cups, connection, witness);
+    };
+    PrintSystemAnswer answer = StillNames(cups, connection, printer, id, uuid, reason);
+    if (answer != PrintSystemAnswer::kDone) {
+        drop();
+        return answer;
+    }
+    if (!ready(witness)) {
+        drop();
+        return PrintSystemAnswer::kRefused;
+    }
+    // The print system that said whose the number is must be the one that gets the release.
+    if (!connection.Standing())
+        return PrintSystemAnswer::kUnreachable;
     ipp_t* request = cups.newRequest(IPP_OP_RELEASE_JOB);
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                    PrinterUri(cups, printer).c_str());
     cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(id));
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
-    ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
-    const PrintSystemAnswer answer = response && cups.statusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE
-                                         ? PrintSystemAnswer::kDone
-                                         : Failure(cups, response, reason);
+    ipp_t* response = connection.Ask(request, "/jobs/");
+    answer = AnswerOf(cups, response, reason);
     cups.deleteIpp(response);
     return answer;
+}
+
+PrintSystemAnswer CancelPrintSystemJob(const CString& printer, DWORD id, const CString& uuid) {
+    const JobCalls& cups = Calls();
+    if (!cups.newRequest)
+        return PrintSystemAnswer::kUnreachable;
+    if (printer.empty() || id == 0)
+        return PrintSystemAnswer::kNoRecord;
+    CConnection connection(cups);
+    if (!connection.Open())
+        return PrintSystemAnswer::kUnreachable;
+    const PrintSystemAnswer checked = StillNames(cups, connection, printer, id, uuid);
+    if (checked != PrintSystemAnswer::kDone)
+        return checked;
+    if (!connection.Standing())
+        return PrintSystemAnswer::kUnreachable;
+    ipp_t* request = cups.newRequest(IPP_OP_CANCEL_JOB);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                   PrinterUri(cups, printer).c_str());
+    cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(id));
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    ipp_t* response = connection.Ask(request, "/jobs/");
+    const PrintSystemAnswer answer = AnswerOf(cups, response, nullptr);
+    cups.deleteIpp(response);
+    return answer;
+}
+
+PrintSystemRestart PrintSystemRestartedSince(DWORD witness, const CString& uuid) {
+    const JobCalls& cups = Calls();
+    if (!cups.newRequest)
+        return PrintSystemRestart::kUnasked;
+    if (witness == 0)
+        return PrintSystemRestart::kUnknown;
+    CConnection connection(cups);
+    if (!connection.Open())
+        return PrintSystemRestart::kUnasked;
+    // The witness must be there, and be this document's (a print system that lost it in a crash gives its
+    // number to a new subscription).
+    ipp_t* request = cups.newRequest(IPP_OP_GET_SUBSCRIPTION_ATTRIBUTES);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
+    cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id",
+                    static_cast<int>(witness));
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    ipp_t* response = connection.Ask(request, "/");
+    bool ours = false;
+    const PrintSystemAnswer found = AnswerOf(cups, response, nullptr);
+    if (found == PrintSystemAnswer::kUnreachable || found == PrintSystemAnswer::kNoAnswer) {
+        cups.deleteIpp(response);
+        return PrintSystemRestart::kUnasked;
+    }
+    if (found == PrintSystemAnswer::kDone)
+        if (ipp_attribute_t* data = cups.findAttribute(response, "notify-user-data", IPP_TAG_STRING)) {
+            int length = 0;
+            const void* bytes = cups.octetString(data, 0, &length);
+            ours =
+                bytes && length > 0 &&
+                CString(static_cast<const char*>(bytes), static_cast<size_t>(length)) == uuid.substr(0, 63);
+        }
+    cups.deleteIpp(response);
+    if (!ours)
+        return PrintSystemRestart::kUnknown;
+    // Its events are kept only while the print system runs: any there, a start or a stop, says it restarted.
+    request = cups.newRequest(IPP_OP_GET_NOTIFICATIONS);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids",
+                    static_cast<int>(witness));
+    cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-sequence-numbers", 1);
+    response = connection.Ask(request, "/");
+    PrintSystemRestart restart = PrintSystemRestart::kUnasked;
+    if (AnswerOf(cups, response, nullptr) == PrintSystemAnswer::kDone)
+        restart = cups.findAttribute(response, "notify-subscribed-event", IPP_TAG_KEYWORD)
+                      ? PrintSystemRestart::kYes
+                      : PrintSystemRestart::kNo;
+    cups.deleteIpp(response);
+    return restart;
+}
+
+void DropPrintSystemWitness(DWORD witness) {
+    const JobCalls& cups = Calls();
+    if (!cups.newRequest || witness == 0)
+        return;
+    CConnection connection(cups);
+    if (connection.Open())
+        DropWitness(cups, connection, witness);
 }
 
 PrintSystemAnswer PrintSystemHasPrinter(const CString& printer) {

@@ -5,6 +5,7 @@
 // server asks it which of its documents CUPS has, and lets the ones it sent held print.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/Types.h"
@@ -32,10 +33,27 @@ enum class PrintSystemAnswer {
 // says what became of the question).
 BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs, bool activeOnly = false,
                        PrintSystemAnswer* why = nullptr);
-// Lets a held job of the printer print (IPP Release-Job). reason, when given, holds the print system's own
-// words when it refused. No request of this process ever asks for a password: one CUPS wants a password
-// for is refused.
-PrintSystemAnswer ReleasePrintSystemJob(const CString& printer, DWORD id, CString* reason = nullptr);
+// Lets a held job of the printer print (IPP Release-Job). Every step goes over one connection of its own,
+// never made again to another print system: first it makes sure that the number still names the job-uuid
+// (a print system that lost a job gives its number to a new one: kNoRecord, and the other job is left
+// alone), then leaves a witness of the print system's restarts (0 when it could not), then asks ready,
+// with the witness, and sends the release only when ready says so (else kRefused, without a reason: the
+// caller chose). reason, when given, holds the print system's own words when it refused. No request of this
+// process ever asks for a password: one CUPS wants a password for is refused.
+PrintSystemAnswer ReleasePrintSystemJob(const CString& printer, DWORD id, const CString& uuid,
+                                        const std::function<bool(DWORD witness)>& ready,
+                                        CString* reason = nullptr);
+// Cancels a job of the printer, on one connection, once the number is known to name the job-uuid still
+// (kNoRecord when it names another job or none: that job is left alone).
+PrintSystemAnswer CancelPrintSystemJob(const CString& printer, DWORD id, const CString& uuid);
+// Whether the print system was restarted since it made a witness for the job-uuid: what it was told and had
+// not saved is lost across a restart, so a held job whose release it was told before may have printed. Not
+// known: there is no such witness (none was made, it lapsed after a week or went with a restart). Unasked:
+// the print system could not be asked now.
+enum class PrintSystemRestart { kNo, kYes, kUnknown, kUnasked };
+PrintSystemRestart PrintSystemRestartedSince(DWORD witness, const CString& uuid);
+// The witness is not needed any more (it lapses by itself otherwise).
+void DropPrintSystemWitness(DWORD witness);
 // Whether the print system has the printer (kDone) or none of that name (kNoRecord), or what kept it from
 // saying.
 PrintSystemAnswer PrintSystemHasPrinter(const CString& printer);

@@ -239,9 +239,16 @@ bool ValidKey(LPCSTR key) {
 
 // Reads a whole file; nullopt with the last error set when it cannot be read.
 std::optional<std::string> ReadWholeFile(const CString& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe or device is no profile: opening a pipe would wait for a writer, and reading one for ever.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         SetLastError(ErrorFromErrno(errno));
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
         return std::nullopt;
     }
     std::string bytes;
@@ -320,13 +327,11 @@ BOOL Modify(LPCSTR fileName, const std::function<bool(Document&)>& change) {
             return FALSE;
     }
     // A linked profile is rewritten where it really lives, and the link stays.
+    if (CString target; FollowLinksForWriting(path.c_str(), target))
+        path = target;
+    else
+        return FALSE;
     struct stat status {};
-    if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            path = real;
-            std::free(real);
-        }
-    }
     size_t slash = path.find_last_of('/');
     CString folder = slash == CString::npos ? CString(".") : path.substr(0, slash == 0 ? 1 : slash);
 
@@ -336,13 +341,11 @@ BOOL Modify(LPCSTR fileName, const std::function<bool(Document&)>& change) {
         return FALSE;
     }
     Document document;
-    mode_t mode = 0600;
     if (stat(path.c_str(), &status) == 0) {
         auto bytes = ReadWholeFile(path);
         if (!bytes)
             return FALSE;
         document = Parse(*bytes);
-        mode = status.st_mode & 0777;
     } else if (errno != ENOENT) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
@@ -350,18 +353,16 @@ BOOL Modify(LPCSTR fileName, const std::function<bool(Document&)>& change) {
     if (!change(document))
         return TRUE;
 
-    CString temporary;
-    int fd = CreateFileBeside(path, 0600, temporary);
-    if (fd < 0)
+    // A new profile is private; one that is there keeps its mode and owner.
+    FileReplacement replacement;
+    if (!replacement.Begin(path.c_str(), 0600))
         return FALSE;
-    bool written = WriteAll(fd, Serialize(document)) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    int savedErrno = errno;
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        SetLastError(ErrorFromErrno(written ? errno : (savedErrno ? savedErrno : EIO)));
-        unlink(temporary.c_str());
+    if (!WriteAll(replacement.Descriptor(), Serialize(document))) {
+        SetLastError(ErrorFromErrno(errno ? errno : EIO));
         return FALSE;
     }
+    if (!replacement.Commit())
+        return FALSE;
     fsync(lock.fd()); // makes the rename itself durable
     return TRUE;
 }

@@ -291,7 +291,9 @@ LONG StartModem(Call& call) {
     HANDLE port = CreateFile(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                              FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE)
-        return Err(GetLastError() == ERROR_ACCESS_DENIED ? LINEERR_RESOURCEUNAVAIL : LINEERR_OPERATIONFAILED);
+        return Err(GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_ACCESS_DENIED
+                       ? LINEERR_RESOURCEUNAVAIL
+                       : LINEERR_OPERATIONFAILED);
     COMMCONFIG config{};
     DWORD size = sizeof config;
     if (GetDefaultCommConfig(call.modem.port.c_str(), &config, &size)) {

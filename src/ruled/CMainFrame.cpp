@@ -7,6 +7,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/TerminationRequest.h"
 #include "ruled/CPaneSwitcher.h"
 #include "ruled/CRuleCategoryView.h"
 #include "ruled/CRulesEditorApp.h"
@@ -25,6 +26,9 @@ const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, I
 constexpr char kSettings[] = "Settings";
 constexpr char kToolbars[] = "Toolbars";
 
+// The question of a terminal waiting at its stop whether the editor still handles its events.
+UINT g_stopPingMessage = 0;
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
@@ -38,6 +42,7 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_RULE_TOOLBAR, OnUpdateRuleToolbar)
 ON_COMMAND(ID_NEXT_PANE, OnNextPane)
 ON_COMMAND(ID_PREV_PANE, OnNextPane)
 ON_MESSAGE(WM_SESSION_ENDED, OnSessionEnded)
+ON_REGISTERED_MESSAGE(g_stopPingMessage, OnStopPing)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -54,6 +59,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     if (CFrameWnd::OnCreate(cs) == -1)
         return -1;
+    g_stopPingMessage = qrt::ui::StopPingMessage();
     if (!m_wndToolBar.CreateEx(this, 0, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS) ||
         !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
         return -1;
@@ -134,6 +140,12 @@ LRESULT CMainFrame::OnSessionEnded(WPARAM, LPARAM) {
     // A terminal that was still ending as the link broke has closed its socket by now.
     if (app)
         app->RemoveEndedLink();
+    return 0;
+}
+
+LRESULT CMainFrame::OnStopPing(WPARAM wParam, LPARAM lParam) {
+    // Answered whatever box is up: a terminal that waits for its question's answer goes on waiting.
+    qrt::ui::AnswerStopPing(wParam, lParam);
     return 0;
 }
 

@@ -65,6 +65,7 @@ protected:
     // Ctrl+P with the keys in the tree prints the rules list shown beside it.
     afx_msg void OnFilePrint();
     afx_msg LRESULT OnSessionEnded(WPARAM, LPARAM);
+    afx_msg LRESULT OnStopPing(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 };

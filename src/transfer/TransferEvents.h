@@ -32,6 +32,9 @@ public:
     // Around each write or seek of a received file (true before, false after), for owners that give
     // the connection back to the terminal meanwhile.
     virtual void OnFileAccess(bool /*begins*/) {}
+    // True once nobody waits for the transfer any more (its owner is going): work that would otherwise
+    // go on as long as the other side does, such as reading what a stopped sender still sends, ends.
+    virtual bool Abandoned() { return false; }
 };
 
 // How a transfer ended. ok is true only when every file was delivered (or skipped by the receiver's

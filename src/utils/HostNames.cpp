@@ -170,7 +170,11 @@ bool IsHostNameLookedUp(const CString& protocol) {
 }
 
 CString HostNameRefusal(const CString& host, const CString& protocol) {
-    return IsHostNameLookedUp(protocol) ? HostNameRefusal(host) : CString();
+    if (IsHostNameLookedUp(protocol))
+        return HostNameRefusal(host);
+    // A label is the user's own, but one with a control character would reach every box that lists the
+    // recent hosts and every title that shows it.
+    return HasControl(host) ? HostNameRefusal(host) : CString();
 }
 
 CString HostAndPortRefusal(const CString& text, CString& host, WORD& port) {

@@ -20,9 +20,10 @@ inline constexpr size_t kMaxHostLabelLength = 63;
 CString HostNameRefusal(const CString& host);
 
 // Whether a connection of the protocol looks its host name up: a serial line's or a modem's name is the
-// user's own label, which the judgement above does not concern.
+// user's own label, which the judgement above does not concern but for its control characters.
 bool IsHostNameLookedUp(const CString& protocol);
-// The judgement above for the host name of a connection of the protocol: "" for a label.
+// The judgement above for the host name of a connection of the protocol; for a label only that it holds
+// no control character.
 CString HostNameRefusal(const CString& host, const CString& protocol);
 
 // The host part of a URL: a host as above, or a name or IPv4 address followed by ":PORT", or an IPv6

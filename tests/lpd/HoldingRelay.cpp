@@ -473,4 +473,60 @@ void HoldingRelay::Run() {
         Close(pair);
 }
 
+SilentServer::SilentServer() {
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listen, 64) != 0 ||
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Run(); });
+}
+
+SilentServer::~SilentServer() {
+    m_stop = true;
+    if (m_thread.joinable()) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &byte, 1);
+        m_thread.join();
+    }
+    for (int fd : {m_listen, m_wake[0], m_wake[1]})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void SilentServer::Run() {
+    std::vector<int> clients;
+    char buffer[65536];
+    while (!m_stop) {
+        std::vector<pollfd> records = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        for (int client : clients)
+            records.push_back({client, POLLIN, 0});
+        if (::poll(records.data(), records.size(), -1) < 0)
+            continue;
+        if (m_stop)
+            break;
+        for (size_t i = 2; i < records.size(); ++i)
+            if (records[i].revents & (POLLIN | POLLHUP | POLLERR))
+                if (::recv(records[i].fd, buffer, sizeof buffer, 0) <= 0) {
+                    ::close(records[i].fd);
+                    std::erase(clients, records[i].fd);
+                }
+        if (records[0].revents & POLLIN) {
+            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                clients.push_back(client);
+                ++m_taken;
+            }
+        }
+    }
+    for (int client : clients)
+        ::close(client);
+}
+
 } // namespace qrt::test

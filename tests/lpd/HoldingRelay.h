@@ -115,4 +115,29 @@ private:
     std::thread m_thread;
 };
 
+// A print server that takes every connection and reads what comes, and never answers: a hung cupsd, or one
+// behind a link that stalled. Its connections end with it.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    // 0 when it could not listen.
+    unsigned short Port() const { return m_port; }
+    // Connections it took so far.
+    int Taken() const { return m_taken; }
+
+private:
+    void Run();
+
+    unsigned short m_port = 0;
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_taken{0};
+    std::thread m_thread;
+};
+
 } // namespace qrt::test

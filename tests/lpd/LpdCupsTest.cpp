@@ -133,8 +133,13 @@ protected:
             name == "ADocumentWhosePrintAnswerWasLostIsListedOnceWithWhatBecameOfIt" ||
             name == "ADocumentCupsLostBeforeItsReleaseIsListedAsSentAgain" ||
             name == "WhileCupsCannotBeReachedLpqSaysSoAndJobsAreKept" ||
-            name == "ADocumentCupsBringsBackAfterAConfirmedReleaseIsTheJobsAndNeverReleased" || trickled ||
-            lost;
+            name == "ADocumentCupsBringsBackAfterAConfirmedReleaseIsTheJobsAndNeverReleased" ||
+            name == "AServerWhoseCupsNeverAnswersListensTakesJobsAndStopsWithinSeconds" ||
+            name == "AStopEndsWithinSecondsWhileCupsKeepsItsAnswer" ||
+            name == "AReleaseNeverReachesAnotherJobThatTookTheDocumentsNumber" ||
+            name == "AReleaseLostOnItsWayIsAskedAgainUnlessCupsRestartedSince" ||
+            name == "JobsWaitingOnASlowCupsSaySoInLpq" ||
+            name == "ADataFileNameWithALineEndIsRefusedAndReachesNoOtherJob" || trickled || lost;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -151,6 +156,7 @@ protected:
         // cupsd saves its jobs only this long after they change (and when it is stopped, not killed): a
         // kill right after a change loses it.
         if (lost || name == "ADocumentCupsPrintedAndBroughtBackHeldIsNotReleasedAgain" ||
+            name == "AReleaseNeverReachesAnotherJobThatTookTheDocumentsNumber" ||
             name == "ADocumentCupsLostBeforeItsReleaseIsListedAsSentAgain" ||
             name == "ADocumentCupsBringsBackAfterAConfirmedReleaseIsTheJobsAndNeverReleased")
             options.confExtra += "DirtyCleanInterval 3600\n";
@@ -249,8 +255,12 @@ protected:
     }
     // The program started, asking cupsd through the relay: its pid, or -1.
     static pid_t StartProgramThrough(const qrt::test::HoldingRelay& relay) {
+        return StartProgramAsking("127.0.0.1:" + std::to_string(relay.Port()));
+    }
+    // The program started, its print system the server named (as CUPS_SERVER names it): its pid, or -1.
+    static pid_t StartProgramAsking(const std::string& printServer) {
         const std::string direct = std::getenv("CUPS_SERVER");
-        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(relay.Port())).c_str(), 1);
+        setenv("CUPS_SERVER", printServer.c_str(), 1);
         pid_t pid = -1;
         const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
         char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
@@ -283,11 +293,15 @@ TEST_F(LpdCups, JobArrivingWhileCupsIsDownPrintsWhenItIsBackAcrossARestart) {
     std::string lpq = qrt::test::Shell("timeout 60 lpq -P " + Queue("lpdcups") + " 2>&1");
     EXPECT_NE(lpq.find("Error"), std::string::npos) << lpq;
 
-    // The server restarts while cupsd is still down: it has no queue for the printer then, and takes
-    // the recorded job up when the printer comes back (the program looks every 10 s).
+    // The server restarts while cupsd is still down: it keeps the queue of the printer CUPS last listed, and
+    // the recorded job waits there with the reason until CUPS is back (the program looks every 10 s).
     StopServer();
     StartServer();
-    EXPECT_TRUE(document->Listing("lpdcups").empty());
+    EXPECT_TRUE(WaitFor([&] {
+        listing = document->Listing("lpdcups");
+        return listing.size() == 1 &&
+               listing[0].status.rfind("Error - the print system cannot be reached", 0) == 0;
+    })) << (listing.empty() ? "no job listed" : listing[0].status);
     ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
     document->ReloadQueuesIfPrintersChanged();
     ASSERT_TRUE(WaitFor([&] { return Printed().size() == 1; }, 600)) << cupsd->Log();
@@ -1303,7 +1317,8 @@ TEST_F(LpdCups, ADocumentCupsLostBeforeItsReleaseIsListedAsSentAgain) {
 }
 
 // CUPS out of reach: lpq says so, the queue stays and takes jobs, which are kept with that reason; a server
-// started meanwhile says why it does not know the queue. Once CUPS is back the job prints, once.
+// started meanwhile keeps the queues of the printers CUPS last listed and says why nothing prints, and one
+// it never heard of is not known. Once CUPS is back the job prints, once.
 TEST_F(LpdCups, WhileCupsCannotBeReachedLpqSaysSoAndJobsAreKept) {
     cupsd->Stop();
     document->ReloadQueuesIfPrintersChanged();
@@ -1311,19 +1326,28 @@ TEST_F(LpdCups, WhileCupsCannotBeReachedLpqSaysSoAndJobsAreKept) {
     EXPECT_NE(state.find("The print system cannot be reached"), std::string::npos) << state;
     EXPECT_NE(state.find("No entries"), std::string::npos) << state;
     ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "kept meanwhile\n"));
+    // Listed as printing until its worker finds CUPS out of reach, then kept.
     EXPECT_TRUE(WaitFor(
         [&] {
             state = LongState("lpdcups");
-            return state.find("joe") != std::string::npos;
+            return state.find("Error - the print system cannot be reached") != std::string::npos;
         },
         600))
         << state;
-    EXPECT_NE(state.find("Error - the print system cannot be reached"), std::string::npos) << state;
     EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
 
     StopServer();
     StartServer();
-    state = ShortQueueState(server->Port(), "lpdcups");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdcups");
+            return state.find("Error - the print system cannot be reached") != std::string::npos;
+        },
+        600))
+        << state;
+    EXPECT_NE(state.find("The print system cannot be reached"), std::string::npos) << state;
+    EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+    state = ShortQueueState(server->Port(), "neverlisted");
     EXPECT_NE(state.find("is not known now: the print system cannot be reached"), std::string::npos) << state;
 
     ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
@@ -1441,6 +1465,296 @@ TEST_F(LpdCups, ADocumentCupsBringsBackAfterAConfirmedReleaseIsTheJobsAndNeverRe
     state = LongState("lpdcups");
     EXPECT_EQ(LinesWith(state, "joe"), 0) << state;
     EXPECT_EQ(Printed().size(), 1u);
+}
+
+// CUPS_SERVER names a server that takes the connection and never answers (a hung cupsd). The program
+// listens at once all the same, takes a host's job for the queue of a printer CUPS listed before, says in lpq
+// that the print system does not answer, for the queue and for the job, and a stop ends it within seconds.
+// Started again with CUPS answering, it prints the job, once.
+TEST_F(LpdCups, AServerWhoseCupsNeverAnswersListensTakesJobsAndStopsWithinSeconds) {
+    StopServer();
+    qrt::test::SilentServer silent;
+    ASSERT_NE(silent.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    const auto ended = [](pid_t pid, int tries) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, tries);
+    };
+
+    Program program;
+    program.pid = StartProgramAsking("127.0.0.1:" + std::to_string(silent.Port()));
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(WaitFor(accepts, 200)) << "the server does not listen while CUPS does not answer";
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nldfA001client\n",
+                             {{"dfA001client", "waited for CUPS\n"}}));
+    std::string state;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = QueueState(network.port, "lpdcups", '\x04');
+            return state.find("The print system does not answer") != std::string::npos &&
+                   LinesWith(state, "has not answered") == 1 && LinesWith(state, "joe") == 1;
+        },
+        200))
+        << state;
+    EXPECT_GT(silent.Taken(), 0);
+    kill(program.pid, SIGTERM);
+    const bool stopped = ended(program.pid, 100);
+    EXPECT_TRUE(stopped) << "the stop waited for CUPS";
+    if (!stopped) {
+        kill(program.pid, SIGKILL);
+        waitpid(program.pid, nullptr, 0);
+    }
+    program.pid = -1;
+    EXPECT_TRUE(Printed().empty());
+
+    program.pid = StartProgramAsking(std::getenv("CUPS_SERVER"));
+    ASSERT_GT(program.pid, 0);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Printed().size() == 1 &&
+                   CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() &&
+                   fs::is_empty(spool);
+        },
+        600))
+        << qrt::test::ReadFile(trace.string());
+    kill(program.pid, SIGTERM);
+    ASSERT_TRUE(ended(program.pid, 600));
+    program.pid = -1;
+    EXPECT_EQ(Printed(), std::vector<std::string>{"waited for CUPS\n"});
+}
+
+// The server stopped (SIGTERM) once CUPS has taken a document, whose answer a relay holds back: the stop
+// ends the server within seconds, without the answer; a server started at once listens (the first is gone),
+// finds the document CUPS holds and lets it print, once.
+TEST_F(LpdCups, AStopEndsWithinSecondsWhileCupsKeepsItsAnswer) {
+    StopServer();
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    const auto ended = [](pid_t pid, int tries) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, tries);
+    };
+
+    relay.Hold(true);
+    Program program;
+    program.pid = StartProgramThrough(relay);
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(WaitFor(accepts, 600));
+    ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nldfA001client\n",
+                             {{"dfA001client", "stopped while CUPS kept its answer\n"}}));
+    ASSERT_TRUE(WaitFor([&] { return relay.Held() > 0; }, 600)) << "cupsd never answered";
+    kill(program.pid, SIGTERM);
+    const bool stopped = ended(program.pid, 100);
+    EXPECT_TRUE(stopped) << "the stop waited for CUPS";
+    if (!stopped) {
+        kill(program.pid, SIGKILL);
+        waitpid(program.pid, nullptr, 0);
+    }
+    program.pid = -1;
+    relay.Hold(false);
+
+    program.pid = StartProgramThrough(relay);
+    ASSERT_GT(program.pid, 0);
+    EXPECT_TRUE(WaitFor(accepts, 200)) << qrt::test::ReadFile(trace.string());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return !Printed().empty() &&
+                   CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey("lpdcups")).empty() &&
+                   fs::is_empty(spool) && ActiveAtCups("lpdcups").empty();
+        },
+        600))
+        << qrt::test::ReadFile(trace.string());
+    kill(program.pid, SIGTERM);
+    ASSERT_TRUE(ended(program.pid, 600));
+    program.pid = -1;
+    EXPECT_EQ(Printed(), std::vector<std::string>{"stopped while CUPS kept its answer\n"});
+}
+
+// Another user's job, held at CUPS until its owner says (as "lp -H hold" sends it): its number, or 0.
+DWORD HeldJobOfAnother(const std::string& printer, const std::string& data) {
+    HANDLE handle = nullptr;
+    if (!OpenPrinterA(const_cast<LPSTR>(printer.c_str()), &handle, nullptr))
+        return 0;
+    DOC_INFO_1 info{};
+    info.pDocName = const_cast<LPSTR>("Another user's document");
+    info.pDatatype = const_cast<LPSTR>("RAW");
+    qrt::printing::SetNextJobUuid(CHandOverLog::NewUuid(), true);
+    DWORD written = 0;
+    const bool sent =
+        StartDocPrinterA(handle, 1, reinterpret_cast<LPBYTE>(&info)) != 0 && StartPagePrinter(handle) &&
+        WritePrinter(handle, const_cast<char*>(data.data()), static_cast<DWORD>(data.size()), &written) &&
+        EndPagePrinter(handle) && EndDocPrinter(handle);
+    const DWORD id = sent ? qrt::printing::LastDocumentJob(handle) : 0;
+    ClosePrinter(handle);
+    return id;
+}
+
+// CUPS took a document held and was killed before it saved the job; restarted, it gave the job's number to
+// another user's held job. The server hears CUPS's answer late, with that number: it finds that the number
+// names another job now, leaves that job alone (held, as its owner left it) and sends its document again,
+// which prints once.
+TEST_F(LpdCups, AReleaseNeverReachesAnotherJobThatTookTheDocumentsNumber) {
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    StartServerThrough(relay);
+    relay.Hold(true);
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "joe's document\n"));
+    ASSERT_TRUE(WaitFor([&] { return relay.Held() > 0; }, 600)) << "cupsd never answered";
+    std::vector<PrintSystemJob> atCups = ActiveAtCups("lpdcups");
+    ASSERT_EQ(atCups.size(), 1u) << cupsd->Log();
+    const DWORD number = atCups[0].id;
+    ASSERT_TRUE(cupsd->EndDaemon(SIGKILL));
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    ASSERT_TRUE(ActiveAtCups("lpdcups").empty()) << "cupsd kept the job it had not saved";
+    ASSERT_EQ(HeldJobOfAnother("lpdcups", "another user's document\n"), number) << cupsd->Log();
+
+    relay.Release();
+    std::string state;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdcups");
+            return state.find("Error - the print system lost document 1 before printing it") !=
+                   std::string::npos;
+        },
+        600))
+        << state;
+    EXPECT_EQ(document->RetryFailedJobs(), 1);
+    EXPECT_TRUE(WaitFor([&] { return !Printed().empty(); }, 600)) << LongState("lpdcups");
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    EXPECT_EQ(Printed(), std::vector<std::string>{"joe's document\n"});
+    atCups = ActiveAtCups("lpdcups");
+    ASSERT_EQ(atCups.size(), 1u);
+    EXPECT_EQ(atCups[0].id, number);
+    EXPECT_TRUE(atCups[0].held) << "the other user's job was let print";
+}
+
+// The request to let a held document print is lost on its way (a relay drops it; the server hears nothing).
+// CUPS still holds the document and has not restarted since, so the release never reached it: tried again,
+// the job is let print, once. Lost again, and CUPS restarted meanwhile (stopped and started): it may have
+// printed the document (a CUPS killed after it printed brings it back held), so the job waits for the
+// operator, and lpq says that CUPS restarted since; lprm removes it.
+TEST_F(LpdCups, AReleaseLostOnItsWayIsAskedAgainUnlessCupsRestartedSince) {
+    using Kind = qrt::test::HoldingRelay::Kind;
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    StartServerThrough(relay);
+    const auto lose = [&](const std::string& user, const std::string& data) {
+        relay.HoldRequests(true, Kind::kRelease);
+        ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nP" + user + "\nldfA001client\n", data));
+        ASSERT_TRUE(WaitFor([&] { return relay.HeldRequests() > 0; }, 600)) << "no release was asked for";
+        relay.Drop();
+        std::string state;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                state = LongState("lpdcups");
+                return state.find("did not answer whether it lets document 1 print") != std::string::npos;
+            },
+            600))
+            << state;
+        const std::vector<PrintSystemJob> atCups = ActiveAtCups("lpdcups");
+        ASSERT_EQ(atCups.size(), 1u);
+        EXPECT_TRUE(atCups[0].held);
+    };
+
+    lose("joe", "released again\n");
+    EXPECT_EQ(document->RetryFailedJobs(), 1);
+    EXPECT_TRUE(WaitFor([&] { return !Printed().empty() && ActiveAtCups("lpdcups").empty(); }, 600))
+        << LongState("lpdcups");
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    EXPECT_TRUE(document->Listing("lpdcups").empty());
+    EXPECT_EQ(Printed(), std::vector<std::string>{"released again\n"});
+
+    lose("ann", "held for the operator\n");
+    ASSERT_TRUE(cupsd->EndDaemon(SIGTERM));
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    EXPECT_EQ(document->RetryFailedJobs(), 1);
+    std::string state;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdcups");
+            return state.find(
+                       "Held - the print system may have printed document 1 already: it was told to print "
+                       "it, did not confirm, was restarted since") != std::string::npos;
+        },
+        600))
+        << state;
+    EXPECT_EQ(LinesWith(state, "ann"), 1) << state;
+    EXPECT_EQ(Printed(), std::vector<std::string>{"released again\n"});
+    RemoveJobsByHand(server->Port(), "lpdcups", "ann", "ann");
+    EXPECT_TRUE(WaitFor([&] { return ActiveAtCups("lpdcups").empty(); }, 600)) << cupsd->Log();
+    EXPECT_EQ(Printed(), std::vector<std::string>{"released again\n"});
+}
+
+// CUPS slow to take a document (a relay holds its answer): lpq says that the print system does not answer,
+// for the queue, for the job handing its document over and for the one waiting behind it; both print once
+// it answers.
+TEST_F(LpdCups, JobsWaitingOnASlowCupsSaySoInLpq) {
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    StartServerThrough(relay);
+    relay.Hold(true);
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "first\n"));
+    ASSERT_TRUE(WaitFor([&] { return relay.Held() > 0; }, 600)) << "cupsd never answered";
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPann\nldfA001client\n", "second\n"));
+    std::string state;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdcups");
+            return state.find("The print system does not answer") != std::string::npos &&
+                   LinesWith(state, "has not answered") == 2 && LinesWith(state, "joe") == 1 &&
+                   LinesWith(state, "ann") == 1;
+        },
+        600))
+        << state;
+    relay.Release();
+    EXPECT_TRUE(WaitFor([&] { return Printed().size() == 2; }, 600)) << LongState("lpdcups");
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    state = LongState("lpdcups");
+    EXPECT_EQ(state.find("answer"), std::string::npos) << state;
+}
+
+// A host's data file named with a line end and the path of another job's data file, sent before its control
+// file (cupsd stopped, so that the jobs wait in the spool): the name is refused before anything of it is
+// kept, the other job keeps its own files, which print once CUPS is back, and nothing of the refused job is
+// left.
+TEST_F(LpdCups, ADataFileNameWithALineEndIsRefusedAndReachesNoOtherJob) {
+    cupsd->Stop();
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "joe's own\n"));
+    ASSERT_TRUE(WaitFor([&] { return !document->HasReceivers(); }));
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    const auto spoolFiles = [&] {
+        std::vector<std::string> names;
+        for (auto& entry : fs::directory_iterator(root / "spool"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> kept = spoolFiles();
+    const auto data =
+        std::find_if(kept.begin(), kept.end(), [](const std::string& n) { return n[0] == 'D'; });
+    ASSERT_NE(data, kept.end());
+    const std::string dataPath = (root / "spool" / *data).string();
+
+    const bool sent =
+        SendJobFiles(server->Port(), "lpdcups", "Hother\nPeve\nldfB002other\n",
+                     {{"dfB002other=" + dataPath + "\rY", "forged\n"}, {"dfB002other", "eve's\n"}}, true);
+    EXPECT_FALSE(sent) << "a name with a line end was taken";
+    ASSERT_TRUE(WaitFor([&] { return !document->HasReceivers(); }));
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    EXPECT_EQ(spoolFiles(), kept);
+    EXPECT_EQ(qrt::test::ReadFile(dataPath), "joe's own\n");
+
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    EXPECT_EQ(document->RetryFailedJobs(), 1);
+    EXPECT_TRUE(WaitFor([&] { return !Printed().empty(); }, 600)) << LongState("lpdcups");
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    EXPECT_EQ(Printed(), std::vector<std::string>{"joe's own\n"});
+    EXPECT_TRUE(fs::is_empty(root / "spool"));
 }
 
 } // namespace

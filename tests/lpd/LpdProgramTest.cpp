@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -404,6 +406,45 @@ TEST(LpdProgram, OkOnTheSheetAppliesTheStoredNetworkSettings) {
                      "windowactivate --sync %1 key --clearmodifiers Return");
     EXPECT_TRUE(WaitFor([&] { return Accepts(network.port) && !Accepts(before); }, 600))
         << "OK did not apply the port stored in the registry";
+}
+
+// Run as root with a user's settings (sudo -E keeps the user's $HOME, where the settings are the user's):
+// the server takes none of them, neither the port to listen on nor the trace file, says why on standard
+// error, and ends.
+TEST(LpdProgram, AsRootItTakesOnlySettingsRootOwns) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    fs::path root = fs::path(qrt::test::TestHome()) / "as-root";
+    fs::create_directories(root);
+    const int port = StoreLoopbackServer(root / "spool").port;
+    WriteDword("Trace", 2);
+    WriteString("TraceFile", (root / "LPD.LOG").string());
+    // The settings' folder handed to another user, as a user's own folder is the user's.
+    const std::string settings = std::getenv("QRT_HOME");
+    struct GivenBack {
+        std::string folder;
+        ~GivenBack() { [[maybe_unused]] const int result = chown(folder.c_str(), 0, 0); }
+    } givenBack{settings};
+    ASSERT_EQ(chown(settings.c_str(), 65534, 65534), 0);
+
+    const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
+    const std::string errors = (root / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    StartedServer server;
+    ASSERT_EQ(posix_spawn(&server.pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    const bool ended = WaitFor([&] { return waitpid(server.pid, &status, WNOHANG) == server.pid; }, 400);
+    if (ended)
+        server.pid = -1;
+    EXPECT_TRUE(ended) << "the server took the user's settings";
+    EXPECT_FALSE(Accepts(port));
+    EXPECT_FALSE(fs::exists(root / "LPD.LOG"));
+    const std::string said = qrt::test::ReadFile(errors);
+    EXPECT_NE(said.find(settings + " is owned by user 65534, not by root"), std::string::npos) << said;
 }
 
 } // namespace

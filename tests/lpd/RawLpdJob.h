@@ -10,10 +10,12 @@
 
 namespace qrt::lpd {
 
-// Sends one job by hand, as a host may write it (here: any control file, and data files of any names);
-// true when every step was acknowledged. Each answer is waited for at most 30 s.
+// Sends one job by hand, as a host may write it (here: any control file, and data files of any names, before
+// the control file or after it); true when every step was acknowledged. Each answer is waited for at most
+// 30 s.
 inline bool SendJobFiles(int port, const std::string& queue, const std::string& control,
-                         const std::vector<std::pair<std::string, std::string>>& files) {
+                         const std::vector<std::pair<std::string, std::string>>& files,
+                         bool dataFirst = false) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     SOCKADDR_IN address{};
     address.sin_family = AF_INET;
@@ -31,12 +33,15 @@ inline bool SendJobFiles(int port, const std::string& queue, const std::string& 
         char answer = 1;
         return WSAPoll(&ready, 1, 30000) == 1 && recv(s, &answer, 1, 0) == 1 && answer == 0;
     };
-    bool ok = put("\x02" + queue + "\n") && acknowledged() &&
-              put("\x02" + std::to_string(control.size()) + " cfA001client\n") && acknowledged() &&
-              put(control + '\0') && acknowledged();
+    const auto sendControl = [&] {
+        return put("\x02" + std::to_string(control.size()) + " cfA001client\n") && acknowledged() &&
+               put(control + '\0') && acknowledged();
+    };
+    bool ok = put("\x02" + queue + "\n") && acknowledged() && (dataFirst || sendControl());
     for (const auto& [name, data] : files)
         ok = ok && put("\x03" + std::to_string(data.size()) + " " + name + "\n") && acknowledged() &&
              put(data + '\0') && acknowledged();
+    ok = ok && (!dataFirst || sendControl());
     closesocket(s);
     return ok;
 }

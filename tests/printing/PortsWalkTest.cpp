@@ -4,11 +4,16 @@
 // log and pictures are kept in the build folder's artefacts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -19,6 +24,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
 #include "support/Walker.h"
 #include "utils/RegistryHelpers.h"
 
@@ -354,6 +360,50 @@ QRT_TEST_CHILD(ConfigureRefusedUserByKeysAndPointer) {
 TEST(PortsWalk, AUserNameTheHostCouldNeverBeSentIsRefusedInTheSheet) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("ConfigureRefusedUserByKeysAndPointer", {desktop.Display()}, 120000), 0);
+}
+
+// qrtports itself on the display args[0], its settings in a folder of the test's own, its standard error
+// into the file args[1]: `qrtports add`, which opens the add-port wizard.
+QRT_TEST_CHILD(PortsProgramAdding) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const std::string settings = TestHome() + "/system";
+    std::filesystem::create_directories(settings);
+    setenv("QRT_SYSTEM_HOME", settings.c_str(), 1);
+    const int errors = open(args.at(1).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errors < 0 || dup2(errors, STDERR_FILENO) < 0)
+        return 126;
+    const std::string program = BinaryDir() + "/qrtports";
+    execl(program.c_str(), "qrtports", "add", static_cast<char*>(nullptr));
+    return 127;
+}
+
+// The X server goes while qrtports' wizard is up (the desktop session ended under it): the program ends
+// with the toolkit's status and no crash. (It aborted on its way out, "double free or corruption": the
+// exit destroyed the LPR library's client, and the port monitor's end, run after it, used it.)
+TEST(PortsWalk, TheDisplaysEndWithTheWizardUpEndsTheProgramWithoutACrash) {
+    if (!RealWindowToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
+    auto display = std::make_optional<VirtualDisplay>();
+    ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
+    const std::string errors = TestHome() + "/ports.err";
+    const int pid = StartChild("PortsProgramAdding", {display->Name(), errors});
+    ASSERT_GT(pid, 0);
+    const auto deadline = Deadline(30000);
+    bool up = false;
+    while (!up && std::chrono::steady_clock::now() < deadline) {
+        up = !Shell("DISPLAY=" + display->Name() +
+                    " xdotool search --onlyvisible --name 'Remote Printer Port' 2>/dev/null")
+                  .empty();
+        if (!up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(up) << "the wizard did not come up: " << ReadFile(errors);
+    display.reset();
+    EXPECT_EQ(WaitChild(pid, 30000), 1) << ReadFile(errors);
+    const std::string told = ReadFile(errors);
+    EXPECT_EQ(told.find("free"), std::string::npos) << told;
+    EXPECT_EQ(told.find("corruption"), std::string::npos) << told;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -246,8 +247,9 @@ TEST(RulesEditorSessionEnd, TheEditorClosedInItsOwnWindowEndsCleanlyWhileItsTerm
 // The terminal with its rules editor in place and a rule added there but not saved, as the program runs:
 // on the session file args[1], or on a session never saved when that is empty. Standard error (the
 // editor's too) goes to the file args[4]. The editor's process id goes to the file args[2]; args[3] is
-// written once the terminal shows a box of its own. Then the terminal's loop runs until a request to end
-// (or a kill) ends the process.
+// written once the terminal shows a box of its own, and args[2] + ".beat" counts the turns of the
+// terminal's event loop. Then the terminal's loop runs until a request to end (or a kill) ends the
+// process.
 QRT_TEST_CHILD(TerminalWithItsEditorsRuleUnsaved) {
     const int errors = open(args.at(4).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (errors < 0 || dup2(errors, STDERR_FILENO) < 0)
@@ -281,9 +283,11 @@ QRT_TEST_CHILD(TerminalWithItsEditorsRuleUnsaved) {
     qrt::test::WriteFile(args.at(2) + ".part", std::to_string(editors.front()));
     std::filesystem::rename(args.at(2) + ".part", args.at(2));
     QTimer asked;
+    int beats = 0;
     QObject::connect(&asked, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             qrt::test::WriteFile(args.at(3), box->text().toStdString());
+        qrt::test::WriteFile(args.at(2) + ".beat", std::to_string(++beats));
     });
     asked.start(50);
     _exit(container.terminal->App().Run());
@@ -566,6 +570,152 @@ TEST(RulesEditorSessionEnd, TheDisplaysEndKeepsTheEditorsUnsavedRulesAndLeavesNo
         for (const auto& entry : std::filesystem::directory_iterator(GetPrivateTempFolder().c_str()))
             EXPECT_EQ(entry.path().filename().string().find(mark), std::string::npos)
                 << entry.path() << " stayed";
+    }
+}
+
+// The X id and title of the process's main window (the first titled window of its that is no box); empty
+// when it has none.
+std::pair<std::string, std::string> MainWindowOf(pid_t pid) {
+    for (const auto& [id, title] : WindowsOf(pid))
+        if (!title.empty() && !IsDialog(id))
+            return {id, title};
+    return {};
+}
+
+std::string TitleOf(pid_t pid) {
+    return MainWindowOf(pid).second;
+}
+
+// Clicks the close button at the right end of the window manager's title bar over the window, as a person
+// closes a window; whether the window had a title bar to click.
+bool ClickCloseButton(const std::string& window) {
+    // xwininfo and xprop come together (x11-utils).
+    const std::string info = qrt::test::Shell("xwininfo -id " + window + " 2>/dev/null");
+    const auto value = [&](const char* key) {
+        const size_t at = info.find(key);
+        return at == std::string::npos ? -1L : std::strtol(info.c_str() + at + std::strlen(key), nullptr, 10);
+    };
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const std::string extents = qrt::test::Shell("xprop -id " + window + " _NET_FRAME_EXTENTS 2>/dev/null");
+    long left = 0, right = 0, top = 0, bottom = 0;
+    const size_t equals = extents.find(" = ");
+    if (equals == std::string::npos ||
+        std::sscanf(extents.c_str() + equals + 3, "%ld, %ld, %ld, %ld", &left, &right, &top, &bottom) != 4 ||
+        top <= 0 || value("Width:") <= 0)
+        return false;
+    const long x = value("Absolute upper-left X:") + value("Width:") + right - top / 2;
+    const long y = value("Absolute upper-left Y:") - top / 2;
+    qrt::test::Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                     " click 1 2>/dev/null");
+    return true;
+}
+
+// How many turns the terminal's event loop has taken (TerminalWithItsEditorsRuleUnsaved counts them).
+long Beats(const std::string& home) {
+    std::ifstream in(home + "/editor.pid.beat");
+    long beats = 0;
+    in >> beats;
+    return beats;
+}
+
+// The terminal asked to end waits for its rules editor's question to be answered, and lives meanwhile: its
+// loop turns, its window says what it waits for, and the window's close ends both at once, the editor
+// keeping the rule it holds in the documents folder and no hand-off file staying. (The terminal used to
+// wait without handling any event: its window was not drawn and did not close, nothing reached it.)
+TEST(RulesEditorSessionEnd, TheTerminalLivesWhileItWaitsForItsEditorsAnswerAndItsCloseEndsBoth) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string home = qrt::test::TestHome();
+    const std::string session = home + "/waiting.zzt";
+    WriteContainerSession(session);
+    for (std::string kept = KeptRules(); !kept.empty(); kept = KeptRules())
+        std::filesystem::remove(kept);
+    int terminal = 0;
+    const pid_t editor = StartTerminalWithItsEditor(desktop.Display(), session, home, terminal);
+    if (editor <= 0)
+        return;
+    const std::string handOff = qrt::test::ReadFile(home + "/editor.pid.handoff");
+    kill(terminal, SIGTERM);
+    EXPECT_TRUE(Within(20000, [&] { return !DialogsOf(editor).empty() || Ended(editor); }))
+        << "the editor, asked to end, did not ask about the session's rules";
+    std::string title;
+    EXPECT_TRUE(Within(10000,
+                       [&] {
+                           title = TitleOf(terminal);
+                           return title.find("Waiting for the rules editor's answer") != std::string::npos;
+                       }))
+        << "the terminal's window does not say what it waits for: \"" << title << "\"";
+    const long before = Beats(home);
+    EXPECT_TRUE(Within(10000, [&] { return Beats(home) > before + 5; }))
+        << "the terminal's event loop stands still while it waits";
+    qrt::test::Shell(
+        std::string("import -window root '" QRT_TEST_ARTEFACTS "/session-end-waiting.png' 2>/dev/null"));
+    const std::string window = MainWindowOf(terminal).first;
+    ASSERT_FALSE(window.empty());
+    // The close button of the window's title bar.
+    Within(20000, [&] { return ClickCloseButton(window) && Within(3000, [&] { return Ended(terminal); }); });
+    EXPECT_GE(qrt::test::WaitChild(terminal, 30000), 0) << "the window's close did not end the terminal";
+    if (!Within(20000, [&] { return Ended(editor); })) {
+        ADD_FAILURE() << "the editor did not end with the terminal";
+        kill(editor, SIGKILL);
+    }
+    const std::string told = qrt::test::ReadFile(home + "/session.err");
+    const std::string kept = KeptRules();
+    EXPECT_FALSE(kept.empty()) << "the rule added in the editor was not kept; stderr: " << told;
+    EXPECT_FALSE(std::filesystem::exists(handOff)) << "the hand-off file " << handOff << " stayed";
+}
+
+// An editor that no longer answers (stopped, as a hung program is) holds the terminal's stop up no longer,
+// and neither does it when the X server goes meanwhile: the terminal ends, and the editor, going on
+// later, keeps the rule it holds in the documents folder. (The terminal used to wait for as long as the
+// editor stood still.)
+TEST(RulesEditorSessionEnd, AnEditorThatNoLongerAnswersHoldsNothingUp) {
+    if (!qrt::test::RealWindowToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
+    // The editor outlives the terminal that started it: it comes to this process, which reaps it.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    for (const bool displayGoes : {false, true}) {
+        SCOPED_TRACE(displayGoes ? "the X server goes while the terminal waits" : "the display stays");
+        auto desktop = std::make_optional<qrt::test::RealDesktop>();
+        ASSERT_EQ(desktop->Problem(), "");
+        const std::string home = qrt::test::TestHome();
+        const std::string session = home + "/unanswered.zzt";
+        WriteContainerSession(session);
+        for (std::string kept = KeptRules(); !kept.empty(); kept = KeptRules())
+            std::filesystem::remove(kept);
+        int terminal = 0;
+        const pid_t editor = StartTerminalWithItsEditor(desktop->Display(), session, home, terminal);
+        if (editor <= 0)
+            continue;
+        kill(editor, SIGSTOP);
+        kill(terminal, SIGTERM);
+        if (displayGoes) {
+            Within(10000, [&] { return TitleOf(terminal).find("Waiting for") != std::string::npos; });
+            desktop.reset();
+        }
+        const int status = qrt::test::WaitChild(terminal, 30000);
+        EXPECT_GE(status, 0) << "the terminal did not end while its editor stood still; stderr: "
+                             << qrt::test::ReadFile(home + "/session.err");
+        if (displayGoes) {
+            EXPECT_EQ(status, 1);
+        }
+        kill(editor, SIGCONT);
+        if (!Within(30000, [&] {
+                waitpid(editor, nullptr, WNOHANG);
+                return Ended(editor);
+            })) {
+            // Going on, it may ask whether to save the rules of the session that ended.
+            kill(editor, SIGTERM);
+            if (!Within(20000, [&] {
+                    waitpid(editor, nullptr, WNOHANG);
+                    return Ended(editor);
+                })) {
+                ADD_FAILURE() << "the editor did not end";
+                kill(editor, SIGKILL);
+            }
+        }
+        waitpid(editor, nullptr, WNOHANG);
+        EXPECT_FALSE(KeptRules().empty()) << "the rule added in the editor was not kept; stderr: "
+                                          << qrt::test::ReadFile(home + "/session.err");
     }
 }
 

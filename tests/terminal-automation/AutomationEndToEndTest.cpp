@@ -169,13 +169,19 @@ class HeldClient {
 public:
     HeldClient() : m_connection(qrt::IpcConnection::Connect(CAutomationServer::SocketName())) {}
     bool Connected() const { return m_connection != nullptr; }
+    // The reply to the request; what the client's advise links deliver meanwhile is passed over.
     qrt::IpcFields Ask(const qrt::IpcFields& request) {
         qrt::IpcFields reply;
         if (!m_connection || !m_connection->Send(qrt::EncodeIpcFields(request)))
             return reply;
-        std::vector<BYTE> message;
-        PumpUntil([&] { return m_connection->Receive(message, 0) || GetLastError() != ERROR_TIMEOUT; });
-        qrt::DecodeIpcFields(message, reply);
+        do {
+            reply.clear();
+            std::vector<BYTE> message;
+            if (!PumpUntil(
+                    [&] { return m_connection->Receive(message, 0) || GetLastError() != ERROR_TIMEOUT; }) ||
+                !qrt::DecodeIpcFields(message, reply))
+                return {};
+        } while (!reply.empty() && reply[0] == "advise");
         return reply;
     }
     // A DDE conversation on the topic: its number, "" when the topic is not served.
@@ -541,6 +547,45 @@ TEST_F(AutomationEndToEnd, AWindowAClientHidComesBackWhenTheClientGoes) {
     EXPECT_EQ(holder.Ask({"invoke", "session", "get", "Visible"}), (qrt::IpcFields{"ok", "FALSE"}));
     holder.Leave();
     EXPECT_TRUE(PumpUntil([&] { return m_frame->IsWindowVisible() && AfxOleGetUserCtrl(); }));
+    EXPECT_TRUE(m_document->IsConnected());
+}
+
+// A client that asks for the window hidden while another has hidden it wants it hidden as much: the
+// window comes back only when the last of them has gone, whichever way each asked.
+TEST_F(AutomationEndToEnd, AWindowTwoClientsHidComesBackWhenBothHaveGone) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    const std::string topic = "\"" + m_path + "\"";
+    const CDdeTopic& dde = CSessionAutomation::Find(*m_document)->GetDdeTopic();
+    const auto linked = [&] {
+        const CDdeItem* item = dde.FindItem("X1Y1L80H1");
+        return item && item->m_nLinks > 0;
+    };
+    const std::vector<std::string> secondHides[] = {
+        {"invoke", "session", "put", "Visible", "s0"},
+        {"invoke", "document", "method", "ShowWindow", "s0"},
+        {"dde", "execute", "CONVERSATION", "[SHOW(0)]"},
+    };
+    for (std::vector<std::string> hide : secondHides) {
+        SCOPED_TRACE(hide[2] + " " + hide[3]);
+        // The first client holds an advise link, which goes with it: its end is seen.
+        auto first = std::make_unique<HeldClient>();
+        const std::string firstConversation = first->Converse(topic);
+        ASSERT_EQ(first->Ask({"dde", "advstart", firstConversation, "X1Y1L80H1"}), qrt::IpcFields{"ok"});
+        ASSERT_TRUE(linked());
+        ASSERT_EQ(first->Ask({"dde", "execute", firstConversation, "[SHOW(0)]"}), qrt::IpcFields{"ok"});
+        ASSERT_FALSE(m_frame->IsWindowVisible());
+        HeldClient second;
+        if (hide[2] == "CONVERSATION")
+            hide[2] = second.Converse(topic);
+        const qrt::IpcFields answer = second.Ask(qrt::IpcFields(hide.begin(), hide.end()));
+        ASSERT_FALSE(answer.empty());
+        ASSERT_EQ(answer[0], "ok");
+        first.reset();
+        ASSERT_TRUE(PumpUntil([&] { return !linked(); }));
+        EXPECT_FALSE(m_frame->IsWindowVisible()) << "the window came back while a client wanted it hidden";
+        second.Leave();
+        EXPECT_TRUE(PumpUntil([&] { return m_frame->IsWindowVisible() && AfxOleGetUserCtrl(); }));
+    }
     EXPECT_TRUE(m_document->IsConnected());
 }
 

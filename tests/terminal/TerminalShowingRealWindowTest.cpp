@@ -2,7 +2,8 @@
 // person sees it: Xvfb with openbox, the window's state as the X server and the window manager keep it
 // (xwininfo, xprop). A script's window=hide hides the window and window=minimize minimises it; a stealth
 // session whose script the person quits shows its window; a client's ShowWindow 2 and 6 minimise; a
-// client's move never leaves the window too small to be shown or its title bar off the screen.
+// client's move never leaves the window too small to be shown or its title bar off the screen; all of it
+// also while the window's own question is up, which goes and comes with the window.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include "TerminalTestSupport.h"
@@ -49,7 +52,11 @@ struct Seen {
     QRect frame;       // the window with the manager's frame around it
     int titleBar = 0;  // the frame's top edge, the title bar in it
 
+    bool maximised = false; // the window manager's _NET_WM_STATE has both maximised states
+
     bool Shown() const { return map == "IsViewable" && state == "Normal"; }
+    bool ShownMaximised() const { return Shown() && maximised; }
+    bool ShownNormally() const { return Shown() && !maximised; }
     bool Hidden() const { return map == "IsUnMapped" && state != "Normal" && state != "Iconic"; }
     bool Minimised() const { return state == "Iconic"; }
     std::string Describe() const {
@@ -73,7 +80,10 @@ Seen Look(QWidget* window) {
     const std::string state = qrt::test::Shell("/usr/bin/xprop -id " + id + " WM_STATE 2>/dev/null");
     const std::string extents =
         qrt::test::Shell("/usr/bin/xprop -id " + id + " _NET_FRAME_EXTENTS 2>/dev/null");
+    const std::string states = qrt::test::Shell("/usr/bin/xprop -id " + id + " _NET_WM_STATE 2>/dev/null");
     Seen seen;
+    seen.maximised = states.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+                     states.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
     seen.map = WordAfter(info, "Map State: ");
     seen.state = WordAfter(state, "window state: ");
     if (seen.state.empty())
@@ -370,6 +380,92 @@ QRT_TEST_CHILD(StartupScriptMinimisesFromItsFirstLine) {
     return fail.Result();
 }
 
+// Whether the window manager has the window as its active one.
+bool Active(QWidget* window) {
+    return std::strtoull(qrt::test::Shell("/usr/bin/xdotool getactivewindow 2>/dev/null").c_str(), nullptr,
+                         10) == window->winId();
+}
+
+// While the window's own question is up (the person's "Are you sure you want to reset the terminal?"), a
+// client's ShowWindow, SHOW and Visible and a script's window= still minimise, restore and maximise
+// the window, and the question goes with it and comes back in front of it, with the focus.
+QRT_TEST_CHILD(ClientsShowTheWindowWhileItsQuestionIsUp) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    const std::string topic = "\"" + args.at(1) + "\"";
+    const std::string script = args.at(1) + ".zzs";
+    qrt::test::WriteFile(script, "window=minimize\nreceive \"one\"\nwindow=restore\nreceive \"two\"\n");
+    struct Step {
+        std::vector<std::string> call; // a client's; none: the script's next step
+        const char* word;              // the host's word that the script waits for; none: the script starts
+        bool (Seen::*expected)() const;
+    };
+    const Step steps[] = {
+        {{"call", "document", "ShowWindow", "6"}, nullptr, &Seen::Minimised},
+        {{"call", "document", "ShowWindow", "1"}, nullptr, &Seen::ShownNormally},
+        {{"dde", topic, "execute", "[SHOW(2)]"}, nullptr, &Seen::Minimised},
+        {{"dde", topic, "execute", "[SHOW(9)]"}, nullptr, &Seen::ShownNormally},
+        {{"call", "document", "ShowWindow", "7"}, nullptr, &Seen::Minimised},
+        {{"put", "session", "Visible", "1"}, nullptr, &Seen::ShownNormally},
+        {{"call", "document", "ShowWindow", "3"}, nullptr, &Seen::ShownMaximised},
+        {{"call", "document", "ShowWindow", "9"}, nullptr, &Seen::ShownNormally},
+        {{}, nullptr, &Seen::Minimised},
+        {{}, "one", &Seen::ShownNormally},
+    };
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* question = nullptr;
+        PumpUntil([&] {
+            question = QApplication::activeModalWidget();
+            return question && qrt::test::ShownByWindowManager(question);
+        });
+        if (!question) {
+            fail("Reset Terminal asked nothing");
+            done = true;
+            return;
+        }
+        for (const Step& step : steps) {
+            std::string what;
+            if (!step.call.empty()) {
+                what = step.call[step.call.size() - 2] + " " + step.call.back();
+                std::string said;
+                if (RunAutomationClient(step.call, &said) != 0)
+                    fail(what + " was refused: " + said);
+            } else if (!step.word) {
+                what = "the script's window=minimize";
+                if (!terminal.Document()->PlayScriptByName(script.c_str()))
+                    fail("the script did not start");
+            } else {
+                what = "the script's window=restore";
+                host.Send(step.word);
+            }
+            const Seen seen = WaitUntil(window, step.expected);
+            if (!(seen.*step.expected)())
+                fail(what + " with the question up left the window " + seen.Describe());
+            if (step.expected == &Seen::Minimised) {
+                if (!PumpUntil([&] { return !Look(question).Shown(); }, 5000))
+                    fail(what + " left the window's question on the screen: " + Look(question).Describe());
+            } else if (!PumpUntil([&] { return Look(question).Shown() && Active(question); }, 8000)) {
+                fail(what + " left the window's question " + Look(question).Describe() +
+                     (Active(question) ? "" : ", not the active window"));
+            }
+        }
+        Shoot("showing-question-up");
+        // Answered No, as the program ends a box whose question no longer stands.
+        ::SendMessage(qrt::ui::HandleOf(question), WM_COMMAND, IDNO, 0);
+        done = true;
+    });
+    terminal.App().m_pMainWnd->SendMessage(WM_COMMAND, CZnltermDoc::kCommandResetTerminal, 0);
+    if (!PumpUntil([&] { return done; }, 5000))
+        fail("the steps did not end with the question");
+    return fail.Result();
+}
+
 struct ShowingCase {
     const char* child;
     const char* session;
@@ -391,7 +487,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowingCase{"ClientsMinimiseAndShowTheWindow", "client-show"},
                       ShowingCase{"ClientsMoveTheWindowOnlyWhereItIsSeen", "client-move"},
                       ShowingCase{"ClientsMovesOfOneRectangleLandAlike", "client-move-alike"},
-                      ShowingCase{"StartupScriptMinimisesFromItsFirstLine", "startup-minimise"}),
+                      ShowingCase{"StartupScriptMinimisesFromItsFirstLine", "startup-minimise"},
+                      ShowingCase{"ClientsShowTheWindowWhileItsQuestionIsUp", "question-up"}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.child); });
 
 } // namespace showing_window

@@ -569,6 +569,68 @@ TEST(TerminalTerminateRealWindow,
               0);
 }
 
+// args: the display, the session file, the stop ("SIGTERM" or "SIGHUP"). A script has played to its end on
+// the connected session, which has changed since: a stop with the window up asks whether to save the
+// changes, as it does without a script, and the answer No ends the program with nothing kept.
+QRT_TEST_CHILD(StopAfterAScriptPlayedAsksAboutTheSession) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    const std::string script = args.at(1) + ".zzs";
+    qrt::test::WriteFile(script, "send \"played\"\nreceive \"done\"\n");
+    {
+        // Played as a person plays it: Connection, Play Script File..., its name in the file box.
+        qrt::test::WindowScript open(
+            {{"", {"key", "ctrl+a", "type", "--delay", "10", script}}, {"", {"key", "Return"}}});
+        if (!qrt::test::ChooseFromMenu(qrt::test::MenuBarOf(terminal.App().m_pMainWnd), "&Connection",
+                                       "&Play Script File...") ||
+            !open.AllDone(30000))
+            return 13;
+    }
+    if (!PumpUntil([&] { return host.Data().find("played") != std::string::npos; }))
+        return 14;
+    host.Send("done");
+    if (!PumpUntil([&] { return !terminal.Document()->GetScriptEngine(); }))
+        return 15;
+    terminal.Document()->m_Session.remoteCommand = kChangedCommand;
+    terminal.Document()->SetModifiedFlag(TRUE);
+    Deadline deadline;
+    deadline.Arm(30000);
+    CapturedErrors errors(qrt::test::TestHome() + "/script-stop.err");
+    const int signal = args.at(2) == "SIGHUP" ? SIGHUP : SIGTERM;
+    Person person({{"Save changes", {"key", "alt+n"}}}, [] {});
+    kill(getpid(), signal);
+    const int code = terminal.Run();
+    const std::string told = errors.Restore();
+    fprintf(stderr, "the program ended with exit code %d; it said: %s\n", code, told.c_str());
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    if (person.Done() != 1)
+        fail("the stop did not ask whether to save the session's changes");
+    if (const std::string kept = KeptPath(told, "session's changes"); !kept.empty()) {
+        fail("the session's changes were kept unasked as " + kept);
+        fs::remove(kept);
+    }
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalTerminateRealWindow, AStopAfterAScriptPlayedAsksAboutTheSessionsChanges) {
+    for (const char* signal : {"SIGTERM", "SIGHUP"}) {
+        QRT_REAL_DESKTOP(desktop);
+        EXPECT_EQ(qrt::test::RunChild("StopAfterAScriptPlayedAsksAboutTheSession",
+                                      {desktop.Display(),
+                                       qrt::test::TestHome() + "/script-stop-" + signal + ".zzt", signal},
+                                      120000),
+                  0)
+            << signal;
+    }
+}
+
 // ---------------------------------------------------------------- a terminal an automation client uses
 
 // A client of the terminal's socket as a script holds it: its requests answered while this thread serves

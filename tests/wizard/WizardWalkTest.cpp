@@ -5,7 +5,13 @@
 // artefacts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QComboBox>
@@ -19,6 +25,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
 #include "support/Walker.h"
 #include "wizard/CQrtWizTEApp.h"
 #include "wizard/WizardResources.h"
@@ -97,6 +104,43 @@ TEST(WizardWalk, ToItsEndForATelnetSession) {
 TEST(WizardWalk, ToItsEndForASerialSession) {
     QRT_REAL_DESKTOP(desktop);
     EXPECT_EQ(RunChild("WalkWizard", {desktop.Display(), "RS232"}, 300000), 0);
+}
+
+// The wizard program itself on the display args[0], its standard error into the file args[1].
+QRT_TEST_CHILD(WizardProgram) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const int errors = open(args.at(1).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errors < 0 || dup2(errors, STDERR_FILENO) < 0)
+        return 126;
+    const std::string program = BinaryDir() + "/qrtwizte";
+    execl(program.c_str(), "qrtwizte", static_cast<char*>(nullptr));
+    return 127;
+}
+
+// The X server goes while the wizard is up (the desktop session ended under it): the program ends with
+// the toolkit's status and no crash. (The toolkit's exit ran its static objects' destructors, which took
+// its windows down on the display that had gone: it died of a segmentation fault.)
+TEST(WizardWalk, TheDisplaysEndEndsTheWizardWithoutACrash) {
+    if (!RealWindowToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
+    auto display = std::make_optional<VirtualDisplay>();
+    ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
+    const std::string errors = TestHome() + "/wizard.err";
+    const int pid = StartChild("WizardProgram", {display->Name(), errors});
+    ASSERT_GT(pid, 0);
+    const auto deadline = Deadline(30000);
+    bool up = false;
+    while (!up && std::chrono::steady_clock::now() < deadline) {
+        up = !Shell("DISPLAY=" + display->Name() + " xdotool search --onlyvisible --pid " +
+                    std::to_string(pid) + " 2>/dev/null")
+                  .empty();
+        if (!up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(up) << "the wizard did not come up: " << ReadFile(errors);
+    display.reset();
+    EXPECT_EQ(WaitChild(pid, 30000), 1) << ReadFile(errors);
 }
 
 } // namespace

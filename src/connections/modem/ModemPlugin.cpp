@@ -270,8 +270,13 @@ extern "C" int GetRXCount(int id, DWORD, DWORD* count) {
     DWORD errors = 0;
     COMSTAT status{};
     HANDLE port = Port(id);
-    if (!count || !port || !ClearCommError(port, &errors, &status))
+    if (!count)
         return 0;
+    // A call that has ended has given its port back: the connection is lost, as a device that has gone.
+    if (!port)
+        return Fail(TRANSPORT_ERROR_LOST);
+    if (!ClearCommError(port, &errors, &status))
+        return FailPort();
     ModemConnection* c = ModemSlot(id);
     std::lock_guard lock(c->unreadGuard);
     *count = status.cbInQue + static_cast<DWORD>(c->unread.size());

@@ -433,7 +433,7 @@ int QueueCount(int id, bool input, DWORD* count) {
     DWORD errors = 0;
     COMSTAT status{};
     if (!ClearCommError(c->handle, &errors, &status))
-        return 0;
+        return FailPort(); // a device that has gone is a lost connection
     *count = input ? status.cbInQue : status.cbOutQue;
     return 1;
 }

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -303,14 +305,153 @@ TEST(KeyMapHandOff, TheTerminalsEndEndsTheProgramWhichKeepsTheMapAndLeavesNoFile
         setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     EXPECT_EQ(files(temp), tempBefore) << "a hand-off file stayed";
     std::string kept;
+    int copies = 0;
     for (const std::string& name : files(documents))
-        if (!documentsBefore.count(name) && name.ends_with(".zzk"))
+        if (!documentsBefore.count(name) && name.ends_with(".zzk")) {
             kept = documents + "/" + name;
+            ++copies;
+        }
     ASSERT_FALSE(kept.empty()) << "the change was not kept in the documents folder";
+    EXPECT_EQ(copies, 1) << "the change was kept more than once";
     CKeyMapInfo keptMap;
     ASSERT_TRUE(keptMap.OpenKeyMap(kept.c_str()));
     EXPECT_NE(ItemsOf(keptMap, 87).find("PF1"), std::string::npos);
     std::filesystem::remove(kept);
+    qrt::ui::ResetAutomation();
+}
+
+// A process's status line from /proc; empty once it has gone.
+std::string ProcessStat(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The process id of this process's child running the keyboard mapping program; 0 when there is none.
+pid_t ProgramChild() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string stat = ProcessStat(entry.path().filename().string());
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        const pid_t parent = static_cast<pid_t>(std::atol(stat.c_str() + close + 4));
+        if (parent == getpid() && stat.substr(open + 1, close - open - 1) == "qrtkmap")
+            return static_cast<pid_t>(std::atol(stat.c_str()));
+    }
+    return 0;
+}
+
+bool Gone(pid_t pid) {
+    const std::string stat = ProcessStat(std::to_string(pid));
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+// The display goes under the program and the terminal, which see it each in its own time (the terminal's
+// end runs CKeyMapInfo::EndConfigureAtStop): whichever sees it first, the map changed in the program is
+// kept once in the documents folder and no hand-off file stays. (The program used to hand the map back
+// into the file, which the terminal, seeing the end after it, removed unread.)
+TEST(KeyMapHandOff, TheDisplaysEndKeepsTheChangedMapOnceWhicheverProgramSeesItFirst) {
+    if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    qrt::ui::ResetAutomation();
+    CKeyMapInfo session;
+    ASSERT_TRUE(session.OpenDefaults("qrtvt220.dll", "VT220"));
+    CString sample;
+    ASSERT_TRUE(session.GenerateTempFile(TestHome().c_str(), &sample));
+    const Clicks clicks = Measure(sample);
+    DeleteFile(sample.c_str());
+    CString documents;
+    InitPersonalFolder(&documents);
+    const auto files = [](const std::string& folder) {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    char temp[MAX_PATH] = {};
+    GetTempPath(sizeof temp, temp);
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    for (const bool programFirst : {true, false}) {
+        SCOPED_TRACE(programFirst ? "the program sees the end first" : "the terminal sees the end first");
+        const std::set<std::string> tempBefore = files(temp), documentsBefore = files(documents);
+        auto display = std::make_optional<VirtualDisplay>();
+        ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", display->Name().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        CKeyMapInfo workingCopy;
+        workingCopy.LoadContents(session);
+        CString terminalType = "VT220";
+        CHelpPropertySheet sheet("Options");
+        ASSERT_TRUE(session.BeginConfig(&sheet, &workingCopy, &terminalType));
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Options"), [&](ModalWindow& w) {
+            ASSERT_TRUE(w.Press(IDC_KEYBOARD_CONFIGURE));
+            // F11 mapped to PF1, by a person who has not closed the program yet.
+            std::vector<std::string> args{"/usr/bin/xdotool", "search", "--sync",
+                                          "--onlyvisible",    "--name", "Keyboard Mapping",
+                                          "windowfocus",      "--sync", "%1"};
+            for (POINT point : {clicks.pcKey, clicks.termKey}) {
+                args.insert(args.end(), {"mousemove", "--window", "%1", "--sync", std::to_string(point.x),
+                                         std::to_string(point.y), "click", "1"});
+            }
+            ASSERT_TRUE(ShownAtFullSize(clicks)) << "the program's window did not come up at its full size";
+            const pid_t person = Spawn(args);
+            ASSERT_GT(person, 0);
+            waitpid(person, nullptr, 0);
+            const pid_t program = ProgramChild();
+            ASSERT_GT(program, 0);
+            // The program has taken the clicks once it has taken a key typed after them: Alt+F opens its
+            // File menu, a window of its own.
+            const auto windows = [&] {
+                return Shell("/usr/bin/xdotool search --onlyvisible --pid " + std::to_string(program) +
+                             " 2>/dev/null");
+            };
+            const std::string before = windows();
+            Shell("/usr/bin/xdotool key alt+f 2>/dev/null");
+            ASSERT_TRUE(PumpUntil([&] { return windows() != before; })) << "the program took no key";
+            // The sheet's loop does not run meanwhile: nothing reads the map back.
+            const auto ended = [&] {
+                const auto deadline = Deadline(30000);
+                while (!Gone(program) && std::chrono::steady_clock::now() < deadline)
+                    usleep(20000);
+                return Gone(program);
+            };
+            if (programFirst) {
+                display.reset();
+                EXPECT_TRUE(ended()) << "the program did not end with its display";
+                CKeyMapInfo::EndConfigureAtStop();
+            } else {
+                kill(program, SIGSTOP);
+                CKeyMapInfo::EndConfigureAtStop();
+                display.reset();
+                kill(program, SIGCONT);
+                EXPECT_TRUE(ended()) << "the program did not end with its display";
+            }
+            w.Press(IDCANCEL);
+        });
+        const INT_PTR result = sheet.DoModal();
+        session.EndConfig(&sheet, &workingCopy, result == IDOK);
+        EXPECT_EQ(files(temp), tempBefore) << "a hand-off file stayed";
+        std::vector<std::string> kept;
+        for (const std::string& name : files(documents))
+            if (!documentsBefore.count(name) && name.ends_with(".zzk"))
+                kept.push_back(documents + "/" + name);
+        EXPECT_EQ(kept.size(), 1u) << "the change was not kept once in the documents folder";
+        for (const std::string& path : kept) {
+            CKeyMapInfo keptMap;
+            EXPECT_TRUE(keptMap.OpenKeyMap(path.c_str()));
+            EXPECT_NE(ItemsOf(keptMap, 87).find("PF1"), std::string::npos);
+            std::filesystem::remove(path);
+        }
+    }
+    unsetenv("DISPLAY");
+    if (platform.empty())
+        unsetenv("QT_QPA_PLATFORM");
+    else
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     qrt::ui::ResetAutomation();
 }
 

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
 
 #include <malloc.h>
@@ -33,6 +37,7 @@
 #include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
 #include "utils/CRemoteSequence.h"
+#include "utils/DataFolders.h"
 
 namespace qrt::test {
 namespace {
@@ -135,6 +140,28 @@ protected:
     CKeyMapApp app;
     CString folder;
 };
+
+// A key map opened through a link is saved where the link points, the link stays, and a private file
+// stays private.
+TEST_F(KeyMapProgram, ASaveThroughALinkWritesTheLinkedFileAndKeepsItsMode) {
+    const std::string real = DefaultVT220File("real.zzk");
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    const std::string link = folder + "/link.zzk";
+    std::filesystem::create_symlink(real, link);
+    struct stat before {};
+    ASSERT_EQ(stat(real.c_str(), &before), 0);
+    CMainFrame* frame = Start({link});
+    ASSERT_NE(frame, nullptr);
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    struct stat after {};
+    ASSERT_EQ(stat(real.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the linked file was not saved";
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    CKeyMapInfo reread;
+    EXPECT_TRUE(reread.LoadFromFile(real.c_str()));
+}
 
 // The terminal layouts' pictures hold the whole keyboard, typing keys included, each with its legend.
 TEST_F(KeyMapProgram, TheVTOnPCLayoutShowsItsWholeKeyboard) {
@@ -307,6 +334,44 @@ TEST_F(KeyMapProgram, HandOffEditsTheFileAndWritesItBackOnClose) {
     EXPECT_TRUE(back.GetProcessTerminalAltKey());
     EXPECT_EQ(back.GetNumberOfMapItems(), session.GetNumberOfMapItems());
     DeleteFile(handOff.c_str());
+}
+
+// The program ends with nobody to ask (a stop with a box up, the display gone) while it holds a changed
+// key map whose name is as long as a name may be: the copy in the documents folder is made all the same,
+// under the name cut to fit, and no file of its making is left beside it. (The copy was written first
+// under a name ten bytes longer than the map's, which the system refused.)
+TEST_F(KeyMapProgram, AChangedMapWhoseNameIsAsLongAsANameMayBeIsKeptAtTheEnd) {
+    const CString name = CString(251, 'k') + ".zzk";
+    CMainFrame* frame = Start({DefaultVT220File(name)});
+    ASSERT_NE(frame, nullptr);
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    CString documents;
+    InitPersonalFolder(&documents);
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(documents.c_str()))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    const std::set<std::string> before = names();
+    document->ToggleProcessTermAlt();
+    document->SetModifiedFlag(TRUE);
+    document->KeepChangesAtStop();
+    // Kept once: the close that follows the keeping finds nothing more to keep.
+    document->OnCloseDocument();
+    qrt::ui::ProcessPendingEvents();
+    std::vector<std::string> added;
+    for (const std::string& found : names())
+        if (!before.count(found))
+            added.push_back(found);
+    ASSERT_EQ(added.size(), 1u) << "not one copy kept";
+    EXPECT_EQ(added.front(), std::string(245, 'k') + " (1).zzk");
+    CKeyMapInfo kept;
+    const std::string path = std::string(documents.c_str()) + "/" + added.front();
+    ASSERT_TRUE(kept.LoadFromFile(path.c_str()));
+    EXPECT_TRUE(kept.GetProcessTerminalAltKey());
+    std::filesystem::remove(path);
 }
 
 TEST_F(KeyMapProgram, ModifiersClickedOnThePictureReachTheLibrary) {

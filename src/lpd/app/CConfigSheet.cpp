@@ -112,7 +112,7 @@ void CSpoolDirPage::OnBrowse() {
     }
 }
 
-unsigned CSpoolDirPage::CheckSpoolPath(const CString& path) {
+unsigned CSpoolDirPage::CheckSpoolPath(const CString& path, CString* why) {
     if (path.size() <= 2)
         return IDS_SHORT_PATH;
     if (path[0] != '/')
@@ -122,7 +122,7 @@ unsigned CSpoolDirPage::CheckSpoolPath(const CString& path) {
     std::error_code error;
     while (!existing.empty() && !std::filesystem::exists(existing, error))
         existing = existing.parent_path();
-    if (!CLpd95Doc::CreateDirectoryPath(path))
+    if (!CLpd95Doc::CreateDirectoryPath(path, why))
         return IDS_CANNOT_CREATE_DIRECTORY;
     for (std::filesystem::path created = path; created != existing && created.has_relative_path();
          created = created.parent_path())
@@ -136,8 +136,12 @@ BOOL CSpoolDirPage::OnKillActive() {
         m_spoolPath.pop_back();
     m_runMinimized = IsDlgButtonChecked(IDC_RUN_MINIMIZED) == BST_CHECKED;
     m_fontChoice = IsDlgButtonChecked(IDC_CHOSEN_FONT) == BST_CHECKED ? 1 : 0;
-    if (unsigned message = CheckSpoolPath(m_spoolPath)) {
-        AfxMessageBox(Text(message), MB_OK);
+    CString why;
+    if (unsigned message = CheckSpoolPath(m_spoolPath, &why)) {
+        CString text = Format1(message, m_spoolPath);
+        if (const size_t at = text.find("%2"); at != CString::npos)
+            text.replace(at, 2, why);
+        AfxMessageBox(text, MB_OK);
         return FALSE;
     }
     return CHelpPropertyPage::OnKillActive();
@@ -202,30 +206,10 @@ BOOL CQueueNamePage::OnSetActive() {
     return CHelpPropertyPage::OnSetActive();
 }
 
-int CQueueNamePage::ImageOf(const CString& printer, bool unformatted) {
-    DWORD needed = 0, count = 0;
-    EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, nullptr, 0, &needed, &count);
-    std::vector<BYTE> buffer(needed + 1);
-    int image = 0;
-    if (EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, buffer.data(),
-                      static_cast<DWORD>(buffer.size()), &needed, &count)) {
-        const auto* printers = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
-        for (DWORD i = 0; i < count; ++i) {
-            if (!printers[i].pPrinterName || printer != printers[i].pPrinterName)
-                continue;
-            const CString port = printers[i].pPortName ? printers[i].pPortName : "";
-            // A file printer's port here names its file after "FILE:".
-            const bool file = port.size() >= 5 && strncasecmp(port.c_str(), "FILE:", 5) == 0;
-            if (printers[i].Attributes & PRINTER_ATTRIBUTE_NETWORK)
-                image = 2;
-            else if (file)
-                image = 4;
-            else if (port.rfind("\\\\", 0) == 0)
-                image = 2;
-            break;
-        }
-    }
-    return image + (unformatted ? 1 : 0);
+int CQueueNamePage::ImageOf(const CLpd95Doc::QueueSettings& queue) {
+    // What the document knows of the printer: the sheet asks CUPS nothing (it may not answer).
+    const int image = queue.file ? 4 : queue.network ? 2 : 0;
+    return image + (queue.preformatted ? 1 : 0);
 }
 
 void CQueueNamePage::Fill() {
@@ -234,8 +218,7 @@ void CQueueNamePage::Fill() {
         return;
     list->DeleteAllItems();
     for (size_t i = 0; i < m_queues.size(); ++i) {
-        int item = list->InsertItem(static_cast<int>(i), m_queues[i].printer.c_str(),
-                                    ImageOf(m_queues[i].printer, m_queues[i].preformatted));
+        int item = list->InsertItem(static_cast<int>(i), m_queues[i].printer.c_str(), ImageOf(m_queues[i]));
         list->SetItemText(item, 1, m_queues[i].queueName.c_str());
     }
 }
@@ -466,7 +449,7 @@ ON_MESSAGE(WM_SETTINGCHANGE, OnSettingChange)
 END_MESSAGE_MAP()
 
 LRESULT CConfigSheet::OnSettingChange(WPARAM, LPARAM) {
-    m_document.LoadQueues(true);
+    m_document.TakePrinters();
     m_printers.Refresh(m_document.GetQueues());
     return 0;
 }

@@ -24,9 +24,9 @@ public:
     afx_msg void OnFontChoice();
     afx_msg void OnChangeFont();
 
-    // Checks a spool path as OnKillActive does; the message's string number on failure, else 0. A folder
-    // the check had to create is removed again.
-    static unsigned CheckSpoolPath(const CString& path);
+    // Checks a spool path as OnKillActive does; the message's string number on failure, else 0 (why, when
+    // given, gets the reason a folder could not be made). A folder the check had to create is removed again.
+    static unsigned CheckSpoolPath(const CString& path, CString* why = nullptr);
 
     CString m_spoolPath;
     BOOL m_runMinimized = TRUE;
@@ -67,7 +67,7 @@ private:
     void Fill();
     void UpdateButtons();
     // The list's image of a printer (bitmap 147): network 2, a file 4, else local 0; + 1 when unformatted.
-    static int ImageOf(const CString& printer, bool unformatted);
+    static int ImageOf(const CLpd95Doc::QueueSettings& queue);
     bool m_listReady = false;
     CImageList m_images;
     CQueueMapDlg* m_dialog = nullptr; // the open queue dialog

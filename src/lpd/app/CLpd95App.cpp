@@ -207,20 +207,21 @@ void CMainFrame::OnTimer(UINT_PTR id) {
         return;
     UpdateIcon(false);
     // Printers added or removed on the machine get or lose their queues (the desktop sends no
-    // setting-change broadcast for them here); not while the sheet edits the queues.
+    // setting-change broadcast for them here).
     ++m_ticks;
     CLpd95Doc* document = LpdApp()->Document();
     if (!document)
         return;
     // While the sheet is open it is told, as the system's setting-change broadcast would tell it: it
-    // loads the queues again and shows them.
+    // shows the queues again.
+    // Nothing here waits for CUPS: the document's print-system watch asks it, and its looks are taken when
+    // they come.
     if (m_ticks % kPrinterCheckTicks == 0) {
-        if (!m_sheet)
-            document->ReloadQueuesIfPrintersChanged();
-        else if (document->PrintersChanged())
-            m_sheet->SendMessage(WM_SETTINGCHANGE, 0, 0);
+        document->LookAtPrinters();
         document->CancelWithdrawnRequests();
     }
+    if (document->TakePrinters() && m_sheet)
+        m_sheet->SendMessage(WM_SETTINGCHANGE, 0, 0);
     if (m_ticks % kRetryTicks == 0)
         document->RetryFailedJobs();
 }
@@ -431,6 +432,21 @@ void CLpd95App::AskAboutStrayFiles() {
 }
 
 BOOL CLpd95App::InitInstance() {
+    // Before any setting is read: root takes none that another user could have written.
+    if (const CString why = UntrustedSettings(); !why.empty()) {
+        const CString text = "Remote Print Server not started: run as root, it takes only settings that root "
+                             "owns, and " +
+                             why +
+                             ". Start it in root's own environment (sudo without -E), or name a settings "
+                             "folder of root's in QRT_HOME.";
+        std::fprintf(stderr, "qrtlpd: %s\n", text.c_str());
+        if (HANDLE source = RegisterEventSource(nullptr, "Quorbis 2007")) {
+            LPCSTR strings[] = {text.c_str()};
+            ReportEvent(source, EVENTLOG_ERROR_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+            DeregisterEventSource(source);
+        }
+        return FALSE;
+    }
     char path[MAX_PATH] = {};
     GetModuleFileName(nullptr, path, sizeof path);
     CString name = path;
@@ -466,7 +482,8 @@ BOOL CLpd95App::InitInstance() {
     }
 
     m_document = std::make_unique<CLpd95Doc>();
-    m_document->OnNewDocument();
+    // The server listens at once, whatever CUPS does: the queues follow CUPS's printers once it answers.
+    m_document->OnNewDocument(0);
     // The automation class "QrtLpd.Document" serves this document, also to the user's other programs.
     CLpdDocDispatch::SetDocument(m_document.get());
     m_automation = std::make_unique<CLpdAutomationServer>();

@@ -114,6 +114,25 @@ TEST_F(ConfigSheetTest, OkStoresEveryPage) {
     SetTraceSettings(0, "");
 }
 
+// A spool folder that cannot be made (a file stands where a folder of its path should be) is refused with
+// its path and the reason, and the page stays.
+TEST_F(ConfigSheetTest, ASpoolFolderThatCannotBeMadeIsRefusedWithItsPathAndWhy) {
+    qrt::test::WriteFile((root / "file").string(), "x");
+    const std::string spoolPath = (root / "file" / "spool").string();
+    CConfigSheet sheet(*document);
+    CString refusal;
+    Run(
+        [&](ModalWindow& w) {
+            w.SetText(IDC_SPOOL_PATH, spoolPath);
+            qrt::ui::ExpectMessageBox(IDOK, &refusal);
+            EXPECT_FALSE(w.SelectPage(1));
+            w.Press(IDCANCEL);
+        },
+        sheet);
+    EXPECT_EQ(refusal, "The spool folder '" + spoolPath + "' cannot be made -\n" + (root / "file").string() +
+                           " is a file, not a folder.\nPlease enter another folder.");
+}
+
 // The printer list shows what kind each printer is (both are file printers here), with the mark of
 // unformatted jobs, and follows the printers while the sheet is open: a printer removed while its queue
 // dialog is open closes the dialog with a word.
@@ -137,6 +156,8 @@ TEST_F(ConfigSheetTest, PrinterListShowsKindsAndFollowsThePrinters) {
             w.Select(IDC_PRINTER_LIST, 1);
             qrt::ui::ExpectDialog(IDD_QUEUE, [&](ModalWindow& q) {
                 qrt::printing::RemoveFilePrinter("Second Printer");
+                // The program's look at the printers, which tells the sheet once it came.
+                EXPECT_TRUE(document->LookAtPrinters(static_cast<DWORD>(qrt::test::Scaled(10000))));
                 CString told;
                 qrt::ui::ExpectMessageBox(IDOK, &told);
                 ::SendMessage(sheet.m_hWnd, WM_SETTINGCHANGE, 0, 0);

@@ -2,6 +2,8 @@
 // clean-up, the control-file reader and the text layout.
 #include "LpdFixture.h"
 
+#include <unistd.h>
+
 #include "lpd/CControlFile.h"
 #include "lpd/CHandOverLog.h"
 #include "lpd/CLpdAutomationServer.h"
@@ -340,11 +342,11 @@ TEST_F(LpdFixture, JobsKeptInTheOldRuntimeSpoolMoveAlong) {
 TEST(LpdControlFile, LinesEndAtAnyPairOfCarriageReturnAndLineFeed) {
     using V = std::vector<CString>;
     EXPECT_EQ(CControlFile::SplitLines("a\nb\r\nc\n\rd\re\n\nf"), (V{"a", "b", "c", "d", "e", ""}));
-    EXPECT_TRUE(CControlFile::IsSpoolDataFile("/s/DF000001.000", "/s"));
-    EXPECT_TRUE(CControlFile::IsSpoolDataFile("/s/DF000001.000", "/s/"));
-    for (const char* bad :
-         {"/s/../DF000001.000", "/t/DF000001.000", "/s/DF00001.000", "/s/x/DF000001.000", "/etc/passwd"})
-        EXPECT_FALSE(CControlFile::IsSpoolDataFile(bad, "/s")) << bad;
+    EXPECT_TRUE(CControlFile::IsSpoolDataFile("/s/DF000001.000", "/s", "/s/CF000001"));
+    EXPECT_TRUE(CControlFile::IsSpoolDataFile("/s/DF000001.000", "/s/", "/s/CF000001"));
+    for (const char* bad : {"/s/../DF000001.000", "/t/DF000001.000", "/s/DF00001.000", "/s/x/DF000001.000",
+                            "/etc/passwd", "/s/DF000002.000"})
+        EXPECT_FALSE(CControlFile::IsSpoolDataFile(bad, "/s", "/s/CF000001")) << bad;
 }
 
 TEST(LpdTrace, AFileThatCannotBeOpenedIsReportedOnce) {
@@ -387,6 +389,38 @@ struct RecordingSurface : ITextSurface {
     }
     void NewPage() override { ++page; }
 };
+
+// The trace is never written through a symbolic link (the link's target stays as it was), and a file of
+// another user is not written by root: each is reported once, as a file that cannot be opened.
+TEST(LpdTrace, NeverThroughALinkNorIntoAnotherUsersFileForRoot) {
+    const std::string home = qrt::test::TestHome();
+    const std::string target = home + "/trace-target";
+    qrt::test::WriteFile(target, "kept\n");
+    const std::string link = home + "/trace-link";
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    std::vector<CString> reported;
+    SetTraceFailureReporter([&](const CString& file) { reported.push_back(file); });
+    std::vector<std::string> refused = {link};
+    if (geteuid() == 0) {
+        const std::string others = home + "/others-trace";
+        qrt::test::WriteFile(others, "theirs\n");
+        ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+        refused.push_back(others);
+    }
+    for (const std::string& file : refused) {
+        SetTraceSettings(2, file);
+        TraceLog(2, "a line\r\n");
+        TraceLog(2, "another line\r\n");
+    }
+    SetTraceSettings(0, "");
+    SetTraceFailureReporter({});
+    EXPECT_EQ(qrt::test::ReadFile(target), "kept\n");
+    if (refused.size() > 1) {
+        EXPECT_EQ(qrt::test::ReadFile(refused[1]), "theirs\n");
+    }
+    EXPECT_EQ(reported, std::vector<CString>(refused.begin(), refused.end()));
+}
 
 TEST(LpdTextLayout, LinesWrapsPagesAndCharacters) {
     struct Case {

@@ -1,3 +1,4 @@
+#include "platform/CFile.h"
 #include "platform/FileSystem.h"
 #include "platform/ProfileFile.h"
 
@@ -9,6 +10,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,15 +154,18 @@ TEST_F(FileSystem, CopyKeepsPermissionsAndTimeAndHonoursFailIfExists) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     EXPECT_EQ(ReadFile(In("dest")), "user's own rules");
 
+    // A file replaced keeps its own permissions; a new one takes the source's.
+    chmod(In("dest").c_str(), 0640);
     ASSERT_TRUE(CopyFile(In("source").c_str(), In("dest").c_str(), FALSE));
     EXPECT_EQ(ReadFile(In("dest")), "installed rules");
-    EXPECT_EQ(GetFileAttributes(In("dest").c_str()), FILE_ATTRIBUTE_READONLY);
     struct stat status {};
     stat(In("dest").c_str(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
 
     ASSERT_TRUE(CopyFile(In("source").c_str(), In("fresh").c_str(), TRUE));
     EXPECT_EQ(ReadFile(In("fresh")), "installed rules");
+    EXPECT_EQ(GetFileAttributes(In("fresh").c_str()), FILE_ATTRIBUTE_READONLY);
 
     EXPECT_FALSE(CopyFile(In("absent").c_str(), In("other").c_str(), FALSE));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -200,6 +207,151 @@ TEST_F(FileSystem, SavesIntoPlaceTakeNamesAsLongAsTheFolderAllows) {
     for (const auto& entry : std::filesystem::directory_iterator(folder_))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"source"});
+}
+
+// Every way a whole file is saved into place writes the file a link names and leaves the link, keeps the
+// permissions (and, where the process may set them, the owner and group) of the file it replaces, gives a
+// new file the mode the umask leaves, and never replaces a pipe or a device.
+TEST_F(FileSystem, SavesWriteWhereALinkPointsAndKeepWhatTheFileWas) {
+    WriteFile(In("source"), "saved");
+    chmod(In("source").c_str(), 0644);
+    const struct {
+        const char* how;
+        std::function<BOOL(const std::string&)> save;
+        mode_t newMode; // before the umask
+    } saves[] = {
+        {"CopyFile", [&](const std::string& path) { return CopyFile(In("source").c_str(), path.c_str(), FALSE); },
+         0644},
+        {"WriteFileReplacing", [](const std::string& path) { return WriteFileReplacing(path.c_str(), "saved"); },
+         0666},
+        {"CFile::OpenReplacement",
+         [](const std::string& path) {
+             FileReplacement replacement;
+             CFile file;
+             if (!file.OpenReplacement(path.c_str(), replacement))
+                 return FALSE;
+             file.Write("saved", 5);
+             file.Close();
+             return replacement.Commit();
+         },
+         0666},
+        {"WritePrivateProfileString",
+         [](const std::string& path) { return WritePrivateProfileString("Section", "Key", "1", path.c_str()); },
+         0600},
+    };
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    const bool root = geteuid() == 0;
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.how);
+        const std::string real = In("real"), links = In("links");
+        std::filesystem::remove_all(real);
+        std::filesystem::remove_all(links);
+        std::filesystem::create_directories(real);
+        std::filesystem::create_directories(links);
+        const auto mode = [](const std::string& path) {
+            struct stat st {};
+            return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : mode_t(0);
+        };
+        const auto saved = [&](const std::string& path) {
+            // A profile keeps what the file held besides its own section.
+            const std::string held = ReadFile(path);
+            return held == "saved" || held.find("[Section]\nKey=1\n") != std::string::npos;
+        };
+
+        // A private file through a relative link, and through a link to a link: the links stay.
+        WriteFile(real + "/r.zzr", "old");
+        chmod((real + "/r.zzr").c_str(), 0600);
+        std::filesystem::create_symlink("../real/r.zzr", links + "/link.zzr");
+        std::filesystem::create_symlink(links + "/link.zzr", links + "/again.zzr");
+        for (const char* name : {"/link.zzr", "/again.zzr"}) {
+            ASSERT_TRUE(save.save(links + name)) << name;
+            EXPECT_TRUE(S_ISLNK(mode(links + name))) << name;
+            EXPECT_TRUE(saved(real + "/r.zzr")) << name;
+            EXPECT_EQ(mode(real + "/r.zzr") & 07777, 0600u) << name;
+        }
+        // A link to a file not there yet makes that file.
+        std::filesystem::create_symlink(real + "/new.zzr", links + "/dangling.zzr");
+        ASSERT_TRUE(save.save(links + "/dangling.zzr"));
+        EXPECT_TRUE(S_ISLNK(mode(links + "/dangling.zzr")));
+        EXPECT_TRUE(saved(real + "/new.zzr"));
+        EXPECT_EQ(mode(real + "/new.zzr") & 07777, save.newMode & ~umask);
+        // A file of another owner and group keeps them, where the process may set them.
+        if (root) {
+            ASSERT_EQ(chown((real + "/r.zzr").c_str(), 65534, 65534), 0);
+            ASSERT_TRUE(save.save(real + "/r.zzr"));
+            struct stat st {};
+            ASSERT_EQ(::stat((real + "/r.zzr").c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 65534u);
+            EXPECT_EQ(st.st_gid, 65534u);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+        // A named pipe is never replaced (nor waited on).
+        ASSERT_EQ(mkfifo((real + "/pipe").c_str(), 0600), 0);
+        EXPECT_FALSE(save.save(real + "/pipe"));
+        EXPECT_TRUE(S_ISFIFO(mode(real + "/pipe")));
+        std::filesystem::create_symlink(real + "/pipe", links + "/pipe-link");
+        EXPECT_FALSE(save.save(links + "/pipe-link"));
+        EXPECT_TRUE(S_ISFIFO(mode(real + "/pipe")));
+        if (root) {
+            // A device of its own (the null device's numbers), so that a fault replaces nothing that matters.
+            ASSERT_EQ(mknod((real + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            EXPECT_FALSE(save.save(real + "/null"));
+            EXPECT_TRUE(S_ISCHR(mode(real + "/null")));
+            // Another user's link in a folder all may write to is not followed: it is a trap.
+            const std::string shared = In("shared");
+            std::filesystem::remove_all(shared);
+            std::filesystem::create_directories(shared);
+            chmod(shared.c_str(), 01777);
+            WriteFile(real + "/victim", "untouched");
+            std::filesystem::create_symlink(real + "/victim", shared + "/trap");
+            ASSERT_EQ(lchown((shared + "/trap").c_str(), 65534, 65534), 0);
+            EXPECT_FALSE(save.save(shared + "/trap"));
+            EXPECT_EQ(ReadFile(real + "/victim"), "untouched");
+            EXPECT_TRUE(S_ISLNK(mode(shared + "/trap")));
+            std::filesystem::remove_all(shared);
+        }
+        // Nothing of the saves is left beside the files.
+        for (const std::string& folder : {real, links})
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                EXPECT_NE(entry.path().filename().string().rfind(".qrt-", 0), 0u) << entry.path();
+    }
+}
+
+// A save that cannot keep the owner of the file it replaces (another user's file in a folder all may
+// write to) still saves, and says what it could not keep.
+TEST_F(FileSystem, ASaveThatCannotKeepTheOwnerSaysSo) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make the other user's file and to become a user without rights";
+    // Outside the test's private home, which the other user may not enter.
+    char made[] = "/tmp/qrt-shared-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string shared = made;
+    chmod(shared.c_str(), 0777);
+    WriteFile(shared + "/file", "root's");
+    chmod((shared + "/file").c_str(), 0666);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        if (!WriteFileReplacing((shared + "/file").c_str(), "nobody's"))
+            _exit(3);
+        const CString notice = TakeFileReplacementNotice();
+        _exit(notice.find("could not keep its owner root") != CString::npos &&
+                      notice.find(shared + "/file") != CString::npos
+                  ? 0
+                  : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(shared + "/file"), "nobody's");
+    struct stat st {};
+    ASSERT_EQ(::stat((shared + "/file").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    std::filesystem::remove_all(shared);
 }
 
 TEST_F(FileSystem, AppendNeverFollowsALinkAndCreatesOnlyWhenAsked) {

@@ -85,15 +85,17 @@ TEST(File, OpenFailuresGiveCauseAndSystemError) {
         const char* reason; // what a person is told: a folder or a device is named so
     } cases[] = {
         {PathOf("missing.zzt"), CFile::modeRead, CFileException::fileNotFound, ERROR_FILE_NOT_FOUND,
-         "file not found"},
+         "No such file or directory"},
         {PathOf("nofolder/missing.zzt"), CFile::modeCreate | CFile::modeWrite, CFileException::badPath,
-         ERROR_PATH_NOT_FOUND, "invalid path"},
+         ERROR_PATH_NOT_FOUND, "No such file or directory"},
         {PathOf("folder"), CFile::modeRead, CFileException::accessDenied, ERROR_ACCESS_DENIED,
          "a folder, not a file"},
         {PathOf("pipe"), CFile::modeRead | CFile::shareDenyWrite, CFileException::accessDenied,
          ERROR_ACCESS_DENIED, "not a file but a device, a pipe or a socket"},
         {"/dev/zero", CFile::modeRead, CFileException::accessDenied, ERROR_ACCESS_DENIED,
          "not a file but a device, a pipe or a socket"},
+        {PathOf("pipe"), CFile::modeWrite, CFileException::accessDenied, ERROR_ACCESS_DENIED,
+         "a named pipe that no program reads"},
         {"", CFile::modeRead, CFileException::badPath, ERROR_PATH_NOT_FOUND, "invalid path"},
     };
     for (const Case& c : cases) {
@@ -108,16 +110,15 @@ TEST(File, OpenFailuresGiveCauseAndSystemError) {
     }
     CFileException thrown = FileError([] { CFile file(PathOf("missing.zzt").c_str(), CFile::modeRead); });
     EXPECT_EQ(thrown.m_cause, CFileException::fileNotFound);
-    // Writing to a pipe nobody reads fails at once too; a device that never ends may still be written.
+    // A device is written into as it is: opened to be written afresh, it is not cut (it cannot be).
     CFile writer;
-    EXPECT_FALSE(writer.Open(PathOf("pipe").c_str(), CFile::modeWrite));
-    ASSERT_TRUE(writer.Open("/dev/null", CFile::modeWrite));
+    ASSERT_TRUE(writer.Open("/dev/null", CFile::modeCreate | CFile::modeWrite));
     writer.Write("x", 1);
 }
 
-// A failure the platform's codes would word as something else is told in the system's own words: the
-// person has to know that the file system is read-only, not that access was denied.
-TEST(File, FailuresTheCodesMiswordGiveTheSystemsReason) {
+// A failure is told in the system's own words: the person has to know that the file system is read-only,
+// not that access was denied, and that the disk is full, not that there was a file error.
+TEST(File, FailuresGiveTheSystemsReason) {
     struct Thrower : CFile {
         void Fail(int errnoValue) const { ThrowErrno(errnoValue); }
     } file;
@@ -126,11 +127,11 @@ TEST(File, FailuresTheCodesMiswordGiveTheSystemsReason) {
         int cause;
         const char* reason;
     } cases[] = {
-        {EROFS, CFileException::accessDenied, "read-only file system"},
-        {EDQUOT, CFileException::genericException, "disk quota exceeded"},
+        {EROFS, CFileException::accessDenied, "Read-only file system"},
+        {EDQUOT, CFileException::genericException, "Disk quota exceeded"},
         {ESTALE, CFileException::genericException, "the network folder is gone"},
-        {EACCES, CFileException::accessDenied, "access denied"},
-        {ENOSPC, CFileException::diskFull, "disk full"},
+        {EACCES, CFileException::accessDenied, "Permission denied"},
+        {ENOSPC, CFileException::diskFull, "No space left on device"},
     };
     for (const auto& c : cases) {
         const CFileException error = FileError([&] { file.Fail(c.errnoValue); });
@@ -140,7 +141,7 @@ TEST(File, FailuresTheCodesMiswordGiveTheSystemsReason) {
     // Writing to a full device says so.
     CFile full;
     ASSERT_TRUE(full.Open("/dev/full", CFile::modeWrite));
-    EXPECT_EQ(FileError([&] { full.Write("x", 1); }).GetReason(), "disk full");
+    EXPECT_EQ(FileError([&] { full.Write("x", 1); }).GetReason(), "No space left on device");
 }
 
 TEST(File, AccessModeIsEnforced) {

@@ -7,6 +7,7 @@
 
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CDocTemplate.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/TerminationRequest.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
@@ -133,35 +135,41 @@ BOOL CDocument::OnOpenDocument(LPCSTR path) {
 }
 
 BOOL CDocument::OnSaveDocument(LPCSTR path) {
-    // Written beside the target and moved over it at the end, so a failed save leaves the old file.
-    std::filesystem::path target(path ? path : "");
+    // Written beside the file it replaces and moved over it at the end, so a failed save leaves the old
+    // file; a link stays a link, and the file keeps its permissions and owner.
+    FileReplacement replacement;
     CFile file;
     CFileException error;
-    if (!file.OpenNewBeside(path, &error)) {
+    if (!file.OpenReplacement(path, replacement, &error)) {
         ReportSaveLoadException(path, &error, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }
-    const std::filesystem::path temporary(file.GetFilePath());
     try {
         CArchive archive(&file, CArchive::store | CArchive::bNoFlushOnDelete);
         Serialize(archive);
         archive.Close();
+        file.Flush();
         file.Close();
     } catch (const CException& e) {
         file.Abort();
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
+        replacement.Abandon();
         ReportSaveLoadException(path, &e, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }
-    std::error_code moved;
-    std::filesystem::rename(temporary, target, moved);
-    if (moved) {
-        std::filesystem::remove(temporary, moved);
-        ReportSaveLoadException(path, nullptr, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+    if (!replacement.Commit()) {
+        const CFileException moved(CFileException::OsErrorToException(static_cast<LONG>(GetLastError())),
+                                   static_cast<LONG>(GetLastError()), path);
+        ReportSaveLoadException(path, &moved, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }
     SetModifiedFlag(FALSE);
+    if (const CString notice = TakeFileReplacementNotice(); !notice.empty()) {
+        // Saved all the same: the content is safe, and who may read it is the user's to look at.
+        if (qrt::ui::IsProgramEnding())
+            std::fprintf(stderr, "%s\n", notice.c_str());
+        else
+            AfxMessageBox(notice.c_str(), MB_OK | MB_ICONINFORMATION);
+    }
     return TRUE;
 }
 

@@ -29,6 +29,7 @@
 #include "platform/ui/DialogGallery.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/HelpTopics.h"
+#include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
@@ -168,6 +169,9 @@ void EnsureApplication() {
     RegisterDialogClasses();
     InstallMessageBoxHandler();
     JoinMessageQueue();
+    // A program that ends with its display ends at once, rather than through static destructors that
+    // meet a display and threads of the program in whatever state the end found them.
+    WatchForDisplayLoss();
 }
 
 void DispatchQueuedMessages() {

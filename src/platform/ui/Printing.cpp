@@ -393,7 +393,10 @@ void SetDefaultPrinterName(const CString& name) {
     DefaultOverride() = name;
 }
 
-CString DefaultPrinterName() {
+namespace {
+
+// The default printer this process or its environment names; empty when CUPS's own is the default.
+CString ChosenDefaultName() {
     {
         std::lock_guard lock(SettingsLock());
         if (!DefaultOverride().empty())
@@ -401,6 +404,14 @@ CString DefaultPrinterName() {
     }
     if (const char* name = std::getenv("QRT_DEFAULT_PRINTER"); name && *name)
         return name;
+    return {};
+}
+
+} // namespace
+
+CString DefaultPrinterName() {
+    if (CString chosen = ChosenDefaultName(); !chosen.empty())
+        return chosen;
     cups_dest_t* dest = Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     if (!dest)
         return {};
@@ -409,9 +420,9 @@ CString DefaultPrinterName() {
     return name;
 }
 
-std::vector<PrinterEntry> ListPrinters() {
+std::vector<PrinterEntry> ListFilePrinters() {
     std::vector<PrinterEntry> list;
-    const CString defaultName = DefaultPrinterName();
+    const CString defaultName = ChosenDefaultName();
     for (const FilePrinter& printer : AllFilePrinters()) {
         PrinterEntry entry;
         entry.name = printer.name;
@@ -420,6 +431,14 @@ std::vector<PrinterEntry> ListPrinters() {
         entry.isDefault = SameName(printer.name, defaultName);
         list.push_back(std::move(entry));
     }
+    return list;
+}
+
+std::vector<PrinterEntry> ListPrinters() {
+    std::vector<PrinterEntry> list = ListFilePrinters();
+    const CString defaultName = DefaultPrinterName();
+    for (PrinterEntry& entry : list)
+        entry.isDefault = SameName(entry.name, defaultName);
     cups_dest_t* dests = nullptr;
     int count = Cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < count; ++i) {
@@ -459,7 +478,9 @@ bool FindPrinter(const CString& name, PrinterEntry* entry) {
             Cups().cupsFreeDests(1, dest);
         }
     }
-    found.isDefault = SameName(found.name, DefaultPrinterName());
+    // A file printer is found without asking CUPS (which may not answer): CUPS's default is one of its own.
+    found.isDefault =
+        SameName(found.name, found.outputPath.empty() ? DefaultPrinterName() : ChosenDefaultName());
     if (entry)
         *entry = std::move(found);
     return true;

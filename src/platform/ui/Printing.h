@@ -222,6 +222,9 @@ struct PrinterEntry {
 };
 // Every printer in enumeration order: file printers (in the order they were named), then CUPS's.
 std::vector<PrinterEntry> ListPrinters();
+// The file printers alone, without asking CUPS (which may be slow to answer, or not at all); isDefault only
+// for the default this process or its environment names.
+std::vector<PrinterEntry> ListFilePrinters();
 // Looks a printer up by name (exact); FILE:<path> names always resolve.
 bool FindPrinter(const CString& name, PrinterEntry* entry);
 CString DefaultPrinterName();

@@ -18,12 +18,22 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QString>
+#include <QWidget>
 #include <QtGlobal>
 
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/IpcSocket.h"
+#include "platform/MessageQueue.h"
+#include "platform/MessageTargets.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/RegisteredNames.h"
+#include "platform/Threads.h"
 
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
@@ -43,11 +53,15 @@ constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // A program stuck where its loop does not run (or that runs on after its loops were ended) would take
 // no request at all: a further request this long after the one it did not end with ends it at once.
 constexpr long long kStuckMilliseconds = 3000;
-// Milliseconds of the monotonic clock, shared with the signal handler (lock-free, so safe there): when a
+// Milliseconds of the process's clock, shared with the signal handler (lock-free, so safe there): when a
 // request came that the event loop has not read yet, and when a request ended every loop (0: neither).
 std::atomic<long long> g_unreadSince{0};
 std::atomic<long long> g_endingSince{0};
 static_assert(std::atomic<long long>::is_always_lock_free);
+// How many keepers are keeping now (nested when one keeps through another): a request meanwhile never
+// ends the program, whose keeping would be cut short.
+std::atomic<int> g_keeping{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The keepers in the order they were made; only the user-interface thread touches it. Never destroyed:
 // a keeper held by an application object is unregistered by that object's static destructor, which may
@@ -57,17 +71,17 @@ std::vector<qrt::ui::StopKeeper*>& Keepers() {
     return *keepers;
 }
 
+// The replaceable clock (the system's reads the monotonic clock, safe in a signal handler), so that a
+// test moves past the stuck-program limit by hand instead of waiting for it.
 long long MonotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 1; // never 0
+    return static_cast<long long>(GetTickCount64()) + 1; // never 0
 }
 
 void OnStopSignal(int signal) {
     const long long now = MonotonicMilliseconds();
     const long long ending = g_endingSince.load();
     const long long since = ending != 0 ? ending : g_unreadSince.load();
-    if (since != 0 && now - since >= kStuckMilliseconds) {
+    if (since != 0 && now - since >= kStuckMilliseconds && g_keeping.load() == 0) {
         static const char text[] = "stop request: the program did not end in time; it ends now\n";
         [[maybe_unused]] const ssize_t told = write(STDERR_FILENO, text, sizeof text - 1);
         qrt::IpcListener::RemoveFilesOfOpenListeners();
@@ -141,6 +155,36 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
     }
 }
 
+// A request during a wait at the stop (WaitForProgramAtStop) that came as the main window's close: the
+// window is not closed under the wait, which ends instead.
+class CloseDuringWait : public QObject {
+public:
+    explicit CloseDuringWait(QWidget* window) : m_window(window) {
+        if (m_window)
+            QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~CloseDuringWait() override {
+        if (m_window)
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+    CloseDuringWait(const CloseDuringWait&) = delete;
+    CloseDuringWait& operator=(const CloseDuringWait&) = delete;
+    bool Closed() const { return m_closed; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || !m_window || watched != m_window.data())
+            return false;
+        event->ignore();
+        m_closed = true;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_closed = false;
+};
+
 void Install() {
     static bool installed = false;
     if (installed)
@@ -167,7 +211,7 @@ void Install() {
         action.sa_flags = SA_RESTART;
         sigaction(signal, &action, nullptr);
     }
-    g_previousHandler = qInstallMessageHandler(OnToolkitMessage);
+    qrt::ui::WatchForDisplayLoss();
 }
 
 } // namespace
@@ -184,20 +228,90 @@ void EndSessionOnTerminate() {
     Install();
 }
 
+void WatchForDisplayLoss() {
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    g_previousHandler = qInstallMessageHandler(OnToolkitMessage);
+}
+
 bool TakeTerminateRequest() {
     return std::exchange(g_requested, false);
 }
 
-bool TakeStopRequestWhileWaiting() {
-    if (g_wake[0] < 0 || g_unreadSince.load() == 0)
-        return false;
-    char bytes[16];
-    while (read(g_wake[0], bytes, sizeof bytes) > 0) {
+UINT StopPingMessage() {
+    static const UINT message = RegisterWindowMessage("QrtStopPing");
+    return message;
+}
+
+void AnswerStopPing(WPARAM wParam, LPARAM lParam) {
+    if (const HWND asking = reinterpret_cast<HWND>(wParam))
+        ::PostMessage(asking, StopPingMessage(), 0, lParam);
+}
+
+StopWait WaitForProgramAtStop(HANDLE ended, HWND answering, const CString& waiting) {
+    CWnd* main = AfxGetMainWnd();
+    const HWND window = main ? main->GetSafeHwnd() : nullptr;
+    const CString title = window ? GetWindowTextString(window) : CString();
+    const bool enabled = window && ::IsWindowEnabled(window);
+    if (window) {
+        ::SetWindowText(window, (waiting + " - " + title).c_str());
+        // As under a box: the window is drawn, and nothing starts from it in the middle of the stop. A
+        // further request then finds it so and ends every loop.
+        if (enabled)
+            ::EnableWindow(window, FALSE);
     }
-    g_unreadSince.store(0);
-    g_requested = true;
-    EndEveryLoop();
-    return true;
+    CloseDuringWait closing(WidgetOf(window));
+    // The other program answers to a window of this one of its own, which lives as long as the wait.
+    const HWND answers = answering ? qrt::NewWindowHandle() : nullptr;
+    long long answered = MonotonicMilliseconds();
+    if (answers)
+        qrt::RegisterMessageTarget(
+            answers, GetCurrentThreadId(),
+            [&answered](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+                if (message == StopPingMessage())
+                    answered = MonotonicMilliseconds();
+                return 0;
+            },
+            true);
+    long long asked = 0;
+    LPARAM sequence = 0;
+    StopWait outcome = StopWait::Ended;
+    const BOOL end = EndWatchedProgram(ended, INFINITE, [&] {
+        KeepWindowsLive(0);
+        if (IsProgramEnding()) {
+            outcome = StopWait::Ending;
+            return true;
+        }
+        if (closing.Closed()) {
+            EndEveryLoop();
+            outcome = StopWait::Ending;
+            return true;
+        }
+        if (!answers)
+            return false;
+        const long long now = MonotonicMilliseconds();
+        if (now - answered >= static_cast<long long>(kStopPingMilliseconds)) {
+            outcome = StopWait::NotAnswering;
+            return true;
+        }
+        if (now - asked >= 1000) {
+            asked = now;
+            ::PostMessage(answering, StopPingMessage(), reinterpret_cast<WPARAM>(answers), ++sequence);
+        }
+        return false;
+    });
+    if (end)
+        outcome = StopWait::Ended;
+    if (answers)
+        qrt::UnregisterMessageTarget(answers);
+    if (window && ::IsWindow(window)) {
+        if (enabled)
+            ::EnableWindow(window, TRUE);
+        ::SetWindowText(window, title.c_str());
+    }
+    return outcome;
 }
 
 bool IsProgramEnding() {
@@ -217,6 +331,12 @@ void StopKeeper::KeepNow() {
     if (m_state != State::Waiting)
         return;
     m_state = State::Keeping;
+    struct Keeping {
+        Keeping() { ++g_keeping; }
+        ~Keeping() { --g_keeping; }
+        Keeping(const Keeping&) = delete;
+        Keeping& operator=(const Keeping&) = delete;
+    } keeping;
     if (m_keep)
         m_keep();
     m_state = State::Kept;

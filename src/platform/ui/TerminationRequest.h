@@ -21,6 +21,11 @@
 //   removed and the toolkit ends the process (exit status 1).
 // - A keeper runs at most once, whichever end comes first; one that is running when the display goes is
 //   not started again (the stop's own keeping processes no events, so the loss is seen only after it).
+//   While a keeper runs, no further request cuts the program short: what it keeps is kept whole.
+// - A keeper keeps what can be lost first, and only then waits for other programs it asked to end.
+// - A program that waits at its stop for another program's answer (its rules editor asking its user
+//   about unsaved rules) waits through WaitForProgramAtStop, which keeps its windows live meanwhile; a
+//   program that can be waited for so answers StopPingMessage (AnswerStopPing).
 // - Keepers are made, run and dropped on the user-interface thread.
 #pragma once
 
@@ -43,16 +48,43 @@ void CloseMainWindowOnTerminate();
 // started yet; later calls of either function do nothing.
 // With either, a program that does not take a request within a few seconds (stuck where its loop does
 // not run), or runs on that long after a request ended its loops, is ended at once by a further request,
-// with a line on standard error; its listening sockets' files are removed first.
+// with a line on standard error; its listening sockets' files are removed first. A program whose keepers
+// are keeping is never ended so.
 void EndSessionOnTerminate();
+// Watches for the loss of the display in a program that has not installed the stop path: its keepers run
+// and it ends at once with the toolkit's status, without the static destructors that the toolkit's own
+// exit would run on a display that is gone, with threads of the program still running. The windowing
+// calls it as it starts; the stop path includes it.
+void WatchForDisplayLoss();
 // Whether a stop request came that the program has not taken yet; true once per request. A main
 // window whose close would otherwise wait on something (a host to end its connection) takes it in its
 // close and ends now; a program whose loop a request ended (a modal window was up) takes it as it exits.
 bool TakeTerminateRequest();
-// For a wait that holds the user-interface thread (the program waiting for another that it asked to
-// end, EndWatchedProgram's givingWay): whether a stop request came meanwhile. It is then taken as one
-// that finds a box up: every loop ends, and the event loop does not see it again.
-bool TakeStopRequestWhileWaiting();
+
+// How a wait at the stop for another program ended.
+enum class StopWait {
+    // The other program ended.
+    Ended,
+    // A further stop request, or the main window's close: every loop has ended, as at a request that finds
+    // a box up. (The display's loss ends the process inside the wait, its keepers run.)
+    Ending,
+    // The other program left StopPingMessage unanswered for kStopPingMilliseconds: it is stopped or hung.
+    NotAnswering,
+};
+inline constexpr DWORD kStopPingMilliseconds = 5000;
+// Asks the program of a watched start (ProcessLaunch.h) to end and waits for it while this program's
+// windows are drawn and its events handled, as under a box: its main window takes no input meanwhile and
+// shows `waiting` in its title until the wait ends. `answering`, a window of the other
+// program (a stand-in, MessageBroadcast.h) that answers StopPingMessage, is asked every second whether its
+// program still handles its events; without one only the program's end or a further request ends the
+// wait.
+StopWait WaitForProgramAtStop(HANDLE ended, HWND answering, const CString& waiting);
+// The registered message by which that wait asks: wParam is the window to answer, lParam a number to
+// answer with. The window of a program that can be waited for so calls AnswerStopPing(wParam, lParam) as
+// it receives it.
+UINT StopPingMessage();
+void AnswerStopPing(WPARAM wParam, LPARAM lParam);
+
 // Whether a stop request has ended the program's loops, or the display has gone: every box from now on
 // returns at once as cancelled, with nobody to answer it. Code that asks again until it gets an answer
 // stops asking, and keeps the user's data where the user can find it rather than dropping it on a cancel

@@ -1111,19 +1111,20 @@ BOOL ShowWindow(HWND window, int command) {
         Send(window, WM_SHOWWINDOW, show, 0);
     if (!::IsWindow(window))
         return wasVisible;
-    // A window that comes up while a modal window of another owner waits for an answer (a progress box
-    // whose delay ran out during a question) stays beneath it: the question keeps the top and the focus.
+    // While a modal window waits for an answer the window still does what is asked (shown, minimised,
+    // restored, maximised), but the question keeps the top and the focus: a window that comes up (a
+    // progress box whose delay ran out during a question) stays beneath it. A question of the window's own
+    // comes with it: minimised with it, and back in front of it, with the focus, when it is shown again.
     QWidget* modal = w->isWindow() && show ? QApplication::activeModalWidget() : nullptr;
     for (QWidget* owner = w; modal && owner; owner = owner->parentWidget())
         if (owner == modal)
             modal = nullptr;
-    if (modal) {
+    bool ownQuestion = false;
+    for (QWidget* owner = modal ? modal->parentWidget() : nullptr; owner && !ownQuestion;
+         owner = owner->parentWidget())
+        ownQuestion = owner == w;
+    if (modal)
         w->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        w->show();
-        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
-        RaiseWidget(modal);
-        return wasVisible;
-    }
     switch (command) {
     case SW_HIDE:
         w->hide();
@@ -1166,6 +1167,20 @@ BOOL ShowWindow(HWND window, int command) {
     default:
         w->show();
         break;
+    }
+    if (modal) {
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        if (w->isMinimized() || (w->windowState() & Qt::WindowMinimized)) {
+            if (ownQuestion)
+                modal->showMinimized();
+            return wasVisible;
+        }
+        if (ownQuestion && (modal->isMinimized() || !modal->isVisible()))
+            modal->showNormal();
+        RaiseWidget(modal);
+        if (ownQuestion && command != SW_SHOWNOACTIVATE && command != SW_SHOWNA)
+            modal->activateWindow();
+        return wasVisible;
     }
     if (w->isWindow() && (command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE ||
                           command == SW_SHOWMAXIMIZED))

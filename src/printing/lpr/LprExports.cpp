@@ -6,7 +6,10 @@
 namespace {
 
 CLprClient& Client() {
-    static CLprClient client(std::make_unique<CLprSocketTransport>());
+    // Never destroyed: a caller's own static object may end the library's use from its destructor (the
+    // port monitor wakes its spooler thread, which ends its session here), and the process's exit runs
+    // such destructors in no order this library can know.
+    static CLprClient& client = *new CLprClient(std::make_unique<CLprSocketTransport>());
     return client;
 }
 

@@ -207,6 +207,30 @@ TEST_F(RulesEditor, ANamedPipeIsRefusedWithTheLoadMessage) {
     EXPECT_NE(shown.find(pipe), CString::npos) << shown;
 }
 
+// A rules file opened through a link (as a synced folder is reached) is saved where the link points, the
+// link stays, and a private file stays private.
+TEST_F(RulesEditor, ASaveThroughALinkWritesTheLinkedFileAndKeepsItsMode) {
+    std::vector<std::unique_ptr<CActiveRule>> rules;
+    rules.push_back(MakeRule("linked"));
+    const std::string real = RulesFile("real.zzr", std::move(rules));
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    const std::string link = folder + "/link.zzr";
+    std::filesystem::create_symlink(real, link);
+    struct stat before {};
+    ASSERT_EQ(stat(real.c_str(), &before), 0);
+    ASSERT_NE(Start({link}), nullptr);
+    Command(ID_FILE_SAVE);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    struct stat after {};
+    ASSERT_EQ(stat(real.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the linked file was not saved";
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    CParseDetails saved;
+    ASSERT_TRUE(saved.ArchiveFromFile(real.c_str()));
+    ASSERT_EQ(saved.GetNoRules(), 1);
+    EXPECT_EQ(saved.Rules[0]->FindText, "linked");
+}
+
 TEST_F(RulesEditor, RulesEditedThroughTheListAreSavedAndReadBackTheSame) {
     std::vector<std::unique_ptr<CActiveRule>> rules;
     rules.push_back(MakeRule("alpha"));

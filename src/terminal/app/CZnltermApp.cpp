@@ -758,18 +758,21 @@ void CZnltermApp::CloseSessionForTermination() {
 }
 
 void CZnltermApp::EndSessionWithNobodyToAsk() {
-    // The keyboard mapping program started from the keyboard page would edit a map nobody reads back.
+    // What can be lost is kept before anything is waited for, so that nothing of it waits on another
+    // program. The keyboard mapping program started from the keyboard page would edit a map nobody reads
+    // back: a map it handed back already is kept, and it is asked to end, keeping its changes itself.
     CKeyMapInfo::EndConfigureAtStop();
     CZnltermDoc* document = GetActiveSessionDocument();
     if (!document)
         return;
     // The rules editor ends with the session, nobody left to answer its box either: the file it would
     // save into is put out of its reach first, so that it keeps unsaved rules where its user finds them.
-    document->CloseRulesEditor();
+    document->LetRulesEditorGo();
     // A capture still on goes where the session says without a question: nobody is left to answer one.
     document->StopCaptureIfActive(FALSE);
     document->EndScriptAtStop();
     document->KeepChangedSessionCopy();
+    document->FinishRulesEditorAtStop();
     document->EndConnectionAtStop();
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <utility>
 
 #include "platform/AutomationCalls.h"
 #include "platform/Clock.h"
@@ -74,7 +75,7 @@ struct CAutomationServer::Client {
     std::thread writer;
     // The interface thread's.
     bool advised = false;
-    bool hidWindow = false; // a request of this client hid the main window, and none showed it since
+    bool hidWindow = false; // a request of this client asked the main window hidden, none showed it since
     std::map<HCONV, CString> conversations;    // conversation -> topic as the client named it
     std::set<std::pair<HCONV, CString>> links; // advise links: conversation, item in upper case
     // Between the interface thread and the client's two threads.
@@ -386,9 +387,29 @@ BOOL CAutomationServer::IsMainWindowShown() {
     return main && main->GetSafeHwnd() && main->IsWindowVisible();
 }
 
+namespace {
+
+// A hide asked for by the request the interface thread is running.
+bool g_hideAsked = false;
+
+} // namespace
+
+void CAutomationServer::NoteHideAsked() {
+    g_hideAsked = true;
+}
+
 void CAutomationServer::NoteWindowShown(Client& client, BOOL shownBefore) {
     const BOOL shown = IsMainWindowShown();
-    if (shownBefore && !shown) {
+    const bool hideAsked = std::exchange(g_hideAsked, false);
+    // A hide asked for while another client keeps the window hidden counts as this client's too; one
+    // asked for while the window is hidden otherwise (a silent start) leaves it as it was.
+    bool anotherHid = false;
+    if (!shown && !shownBefore && hideAsked) {
+        std::lock_guard<std::mutex> lock(m_clientsGuard);
+        for (const auto& [id, each] : m_clients)
+            anotherHid = anotherHid || (each.get() != &client && each->hidWindow);
+    }
+    if (!shown && (shownBefore || anotherHid)) {
         client.hidWindow = true;
     } else if (!shownBefore && shown) {
         std::lock_guard<std::mutex> lock(m_clientsGuard);
@@ -414,6 +435,8 @@ void CAutomationServer::Handle(Client& client, const IpcFields& given) {
     }
     const CTypedTextQueue::CallDeadline callDeadline(deadline);
     const BOOL shownBefore = IsMainWindowShown();
+    // Another client's request may run inside this one (a member that keeps the window live).
+    const bool outerHideAsked = std::exchange(g_hideAsked, false);
     IpcFields reply;
     // Whatever a client asks, a failure is its answer: no request ends the program.
     try {
@@ -433,6 +456,7 @@ void CAutomationServer::Handle(Client& client, const IpcFields& given) {
         reply = Error(E_UNEXPECTED, "the request failed");
     }
     NoteWindowShown(client, shownBefore);
+    g_hideAsked = outerHideAsked;
     Queue(client, reply);
 }
 

@@ -26,8 +26,8 @@
 //   read its replies, events or advises) is let go.
 // - A client that goes away ends its conversations and links; it closes nothing else. The session
 //   object the server hands out stays referenced by the server, so a client's going does not close
-//   the program. A window that a client hid is shown again when that client goes and no other client
-//   that hid it is left: nobody would be left to show it.
+//   the program. A window that a client hid, or asked hidden while another client kept it hidden, is
+//   shown again when the last client that asked for it hidden goes: nobody would be left to show it.
 // - No request, whatever its values, ends the program: an exception from a member becomes the
 //   client's error answer.
 // - A program started for automation makes its session when a client first asks for an object.
@@ -58,6 +58,9 @@ public:
     // Listens on this process's name; FALSE with the last error when the socket cannot be made.
     BOOL Start();
     void Stop();
+    // Called by a member that hides the main window at a client's request (Visible, ShowWindow, the DDE
+    // SHOW): the client counts as one that wants it hidden also when another client had hidden it.
+    static void NoteHideAsked();
     // The socket name clients use.
     static CString SocketName();
 
@@ -81,8 +84,8 @@ private:
     void RemoveClient(DWORD id);
     // Whether the program's main window is on the screen (shown, perhaps minimised).
     static BOOL IsMainWindowShown();
-    // After a request: a client whose request hid the window is marked; one that showed it clears every
-    // mark.
+    // After a request: a client whose request hid the window, or asked for it hidden while another marked
+    // client kept it so, is marked; one that showed it clears every mark.
     void NoteWindowShown(Client& client, BOOL shownBefore);
     CComPtr<IDispatch> Object(const CString& name);
 

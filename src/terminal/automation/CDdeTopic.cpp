@@ -21,6 +21,7 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/OleDragDrop.h"
+#include "terminal/automation/CAutomationServer.h"
 #include "terminal/automation/LiveSend.h"
 #include "terminal/automation/ScreenPlacement.h"
 #include "terminal/document/CZnltermDoc.h"
@@ -445,6 +446,8 @@ UINT CDdeTopic::Execute(const CString& command) {
         if (!hasArguments || ScanNumbers(arguments, " %", {&show}) != 1 || show < SW_HIDE ||
             show > SW_SHOWDEFAULT)
             return 0;
+        if (show == SW_HIDE)
+            CAutomationServer::NoteHideAsked();
         if (main)
             main->ShowWindow(show);
         // The window shown is the person's again: the terminal no longer answers its questions itself.

@@ -10,6 +10,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
+#include "terminal/automation/CAutomationServer.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
 #include "terminal/automation/LiveSend.h"
 #include "terminal/document/CZnltermDoc.h"
@@ -373,6 +374,8 @@ HRESULT CZnlteATL::get_Visible(BOOL* visible) {
 
 HRESULT CZnlteATL::put_Visible(BOOL visible) {
     m_bVisible = visible;
+    if (!visible)
+        CAutomationServer::NoteHideAsked();
     AfxOleSetUserCtrl(visible != FALSE);
     if (CWnd* main = AfxGetMainWnd())
         main->ShowWindow(visible ? 1 : 0);

@@ -14,6 +14,7 @@
 #include "platform/Transport.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "terminal/automation/CAutomationServer.h"
 #include "terminal/automation/CSessionAutomation.h"
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/LiveSend.h"
@@ -369,6 +370,7 @@ BOOL CZnltermDocDispatch::ShowWindow(int show) {
         if (show != SW_SHOWMINIMIZED && show != SW_MINIMIZE && show != SW_SHOWMINNOACTIVE)
             frame->SetForegroundWindow();
     } else {
+        CAutomationServer::NoteHideAsked();
         AfxOleSetUserCtrl(FALSE);
     }
     return TRUE;
@@ -417,9 +419,13 @@ BOOL CZnltermDocDispatch::RetrieveData() {
     CTeData* data = m_pDocument->GetTeData();
     // Some connections' reads wait for data without a limit (a serial line or modem that blocks): only
     // what has arrived is read, so the call never waits for the host. A connection says so by its count
-    // (a socket's says whether anything, its end included, is there to read).
+    // (a socket's says whether anything, its end included, is there to read); a count that fails because
+    // the connection has gone (a device unplugged, a line hung up) ends the session.
     unsigned long waiting = 0;
-    if (!data->GetRXCount(0, &waiting) || waiting == 0)
+    qrtSetErrorValue(0, 0);
+    if (!data->GetRXCount(0, &waiting) && EndLostConnection())
+        return FALSE;
+    if (waiting == 0)
         return TRUE;
     char buffer[kRetrieveLimit + 1];
     unsigned long read = 0;
@@ -429,12 +435,17 @@ BOOL CZnltermDocDispatch::RetrieveData() {
         m_szReadBuffer.assign(buffer, read);
         m_pDocument->ProcessReceivedData(buffer, static_cast<UINT>(read));
     }
-    if (!result) {
-        const DWORD error = static_cast<DWORD>(qrtGetErrorValue(0));
-        if (error == TRANSPORT_ERROR_CLOSED || error == TRANSPORT_ERROR_LOST)
-            m_pDocument->Disconnect();
-    }
+    if (!result)
+        EndLostConnection();
     return result != 0;
+}
+
+BOOL CZnltermDocDispatch::EndLostConnection() {
+    const DWORD error = static_cast<DWORD>(qrtGetErrorValue(0));
+    if (!m_pDocument || (error != TRANSPORT_ERROR_CLOSED && error != TRANSPORT_ERROR_LOST))
+        return FALSE;
+    m_pDocument->Disconnect();
+    return TRUE;
 }
 
 BOOL CZnltermDocDispatch::SendData() {

@@ -80,6 +80,8 @@ public:
 
 private:
     class UrlOrganiser;
+    // After a failed count or read: a connection that the last error says has gone ends (TRUE).
+    BOOL EndLostConnection();
     CZnltermDoc* m_pDocument;
     CZnlteATL* m_pSession = nullptr; // not a reference: the object's last release closes the program
     CComPtr<IOrganiser> m_organiser;

@@ -106,6 +106,7 @@ DWORD ReadThreadProc(LPVOID parameter) {
             continue;
         if (count > buffer.size() - 1)
             count = static_cast<unsigned long>(buffer.size() - 1);
+        shared.bytesRead += count;
         try {
             pending.assign(buffer.data(), buffer.data() + count);
         } catch (const std::bad_alloc&) {
@@ -134,6 +135,7 @@ DWORD ReadThreadProc(LPVOID parameter) {
                 break;
             }
             more = std::min(more, static_cast<unsigned long>(buffer.size() - 1));
+            shared.bytesRead += more;
             try {
                 pending.insert(pending.end(), buffer.data(), buffer.data() + more);
             } catch (const std::bad_alloc&) {
@@ -275,7 +277,7 @@ void CReadThread::RequestClose() {
     m_shared->readWake.Signal();
 }
 
-bool CReadThread::WaitFinished(DWORD milliseconds) {
+bool CReadThread::WaitFinished(DWORD milliseconds) const {
     if (!m_thread || IsFinished())
         return true;
     return WaitForSingleObject(m_thread, milliseconds) == WAIT_OBJECT_0;
@@ -291,6 +293,19 @@ char* CReadThread::BlockData(LPARAM block, UINT* length) {
     std::memcpy(&count, bytes, 4);
     *length = count;
     return bytes + 4;
+}
+
+void CReadThread::CutBlock(LPARAM block, UINT offset, UINT count) {
+    UINT length = 0;
+    char* bytes = BlockData(block, &length);
+    if (offset >= length)
+        return;
+    count = std::min(count, length - offset);
+    std::memmove(bytes + offset, bytes + offset + count, length - offset - count);
+    length -= count;
+    bytes[length] = '\0';
+    const DWORD stored = length;
+    std::memcpy(reinterpret_cast<char*>(block), &stored, 4);
 }
 
 } // namespace qrt::term

@@ -56,6 +56,8 @@ struct ReaderShared {
     enum class State { Starting, Reading, WaitingRestart, Paused, Ended };
     std::atomic<State> state{State::Starting};
     std::atomic<unsigned long> blocksPosted{0};
+    // Every byte a read brought, posted or not (a reader asked to end drops what its last read brought).
+    std::atomic<unsigned long long> bytesRead{0};
     HANDLE sizeEvent = nullptr;
     HANDLE holdEvent = nullptr;
     HANDLE resumeEvent = nullptr;
@@ -92,14 +94,17 @@ public:
     // Wakes the thread out of every wait and makes it end at its next safe point.
     void RequestClose();
     // Waits at most milliseconds (real time) for the end; true when the thread has ended.
-    bool WaitFinished(DWORD milliseconds);
+    bool WaitFinished(DWORD milliseconds) const;
     bool IsFinished() const { return m_shared->finished.load() == 1; }
     ReaderShared::State State() const { return m_shared->state.load(); }
     unsigned long BlocksPosted() const { return m_shared->blocksPosted.load(); }
+    unsigned long long BytesRead() const { return m_shared->bytesRead.load(); }
 
     static void FreeBlock(LPARAM block);
     // The bytes and count of a block.
     static char* BlockData(LPARAM block, UINT* length);
+    // Takes count bytes out of a block from offset on (they are someone else's: a transfer's).
+    static void CutBlock(LPARAM block, UINT offset, UINT count);
 
 private:
     std::shared_ptr<ReaderShared> m_shared;

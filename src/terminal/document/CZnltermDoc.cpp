@@ -130,8 +130,15 @@ CZnltermDoc::CZnltermDoc()
     m_hReaderWindow = qrt::NewWindowHandle();
     qrt::RegisterMessageTarget(m_hReaderWindow, GetCurrentThreadId(),
                                [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-                                   if (message == GetReadThreadMessage())
+                                   if (message == GetReadThreadMessage()) {
+                                       // A block held back comes here again when it is let go.
+                                       if (wParam == 1 && lParam && !IsReaderHeld()) {
+                                           CReceivedBlockHint received;
+                                           received.block = lParam;
+                                           UpdateAllViews(nullptr, kHintReceivedBlock, &received);
+                                       }
                                        return OnReadThreadMessage(wParam, lParam);
+                                   }
                                    if (message == GetCaptureNoticeMessage())
                                        ShowCaptureNotice();
                                    return 0;

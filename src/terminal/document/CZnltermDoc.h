@@ -89,6 +89,13 @@ public:
     RECT cells{};
 };
 
+// The hint object of kHintReceivedBlock: a block the reader received (CReadThread's), before the session
+// handles it; a view may take bytes out of it.
+class CReceivedBlockHint : public CObject {
+public:
+    LPARAM block = 0;
+};
+
 class CZnltermDoc : public CDocument, public ITeViewUpdates, public ITeMainWindow {
     DECLARE_DYNCREATE(CZnltermDoc)
 public:
@@ -351,6 +358,9 @@ public:
     enum : int { kHintToolbarSwitched = 1004 };
     // The rules' sweep is done: rows held back for it may show.
     enum : int { kHintRowsReleased = 1005 };
+    // A received block is about to be handled (the hint object a CReceivedBlockHint): the views may take
+    // a transfer's start out of it.
+    enum : int { kHintReceivedBlock = 1006 };
 
     // ---- Reader thread and received data ----
     void StartReadThread();
@@ -375,6 +385,7 @@ public:
     // the reader's next block waits here, and the reader waits for it; releasing hands it on in order.
     void HoldReader();
     void ReleaseReader();
+    BOOL IsReaderHeld() const { return m_nReaderHeld > 0; }
     // The block that waits while the reader is held, now the caller's (to free with
     // CReadThread::FreeBlock); 0 when none waits. A transfer takes it before the reader's next.
     LPARAM TakeHeldBlock() { return std::exchange(m_heldBlock, 0); }
@@ -430,9 +441,19 @@ public:
     void CloseRulesEditor(BOOL askToEnd = TRUE);
     // The session is to close while the editor holds its rules (a terminate request): the editor is asked
     // to end first and what it saves on its way out comes into the session before the link goes, so that
-    // the question about the session's changes knows of it. A further request while the editor asks
-    // ends both at once, as CloseRulesEditor does.
+    // the question about the session's changes knows of it. Meanwhile the session's window lives and says
+    // what it waits for. A further request or the window's close while the editor asks ends both at once,
+    // and an editor that no longer answers (stopped, or hung) is let go (LetRulesEditorGo).
     void EndRulesEditor();
+    // The session ends without the editor's answer: its file is put out of the editor's reach and the
+    // editor asked to end, which ends it with its box unanswered, and it keeps its rules where its user
+    // finds them. Nothing of the editor comes into the session any more; the rest of the link stays until
+    // the editor has ended or FinishRulesEditorAtStop gives up on it. answering FALSE: the editor answers
+    // nothing (it is stopped or hung), and nobody waits for it.
+    void LetRulesEditorGo(BOOL answering = TRUE);
+    // After the stop has kept the session's work: waits a few seconds for an editor let go to end, then
+    // ends the rest of its link.
+    void FinishRulesEditorAtStop();
     // Says that the rules editor holds the session (message 267) and brings the editor into sight, so that
     // the user can close it: one left out of sight in the session's window opens in a window of its own.
     void TellRulesEditorOpen();
@@ -710,10 +731,12 @@ private:
     // The sheet for settings the connection lacks: TRUE only when it ended with OK.
     BOOL PromptMissingDetails();
     void EndReadThread();
-    // Reads and drops what the host sends, on this thread (the reader has ended), until it has been quiet
-    // for quietMs (from the first byte on when it must answer first, waiting at most noAnswerMs for that)
-    // or the time is up or the host ends the connection; FALSE once the connection has ended.
-    BOOL DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, DWORD limitMs);
+    // Reads and drops what the host sends until it has been quiet for quietMs (from the first byte on when
+    // it must answer first, waiting at most noAnswerMs for that) or the time is up or the host ends the
+    // connection; FALSE once the connection has ended. On this thread only once the reader has ended: a
+    // reader asked to end that still reads (stillReading) is the one reader until then, its reads the data.
+    BOOL DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, DWORD limitMs,
+                   const qrt::term::CReadThread* stillReading);
     int WritePieces(const CString& text, BOOL bulk);
     // The received-data routine on a block the document may change (NUL after the bytes).
     int ProcessReceivedBlock(BYTE* data, UINT length);
@@ -807,6 +830,17 @@ private:
     HANDLE m_hRulesEditorEnded = nullptr; // set when the editor's process ends
     HWND m_hRulesEditorWindow = nullptr;
     std::unique_ptr<CZnltermCntrItem> m_pRulesEditorItem;
+    // An editor let go at the stop, until it has ended: its process, the rest of its link (its window
+    // may still be in the session's), and the hand-off file put out of its reach.
+    struct EndingRulesEditor {
+        HANDLE ended = nullptr;
+        std::unique_ptr<qrt::term::CRulesEditorLink> link;
+        std::unique_ptr<CZnltermCntrItem> item;
+        CString aside;
+        BOOL answering = TRUE;
+    };
+    std::unique_ptr<EndingRulesEditor> m_pEndingRulesEditor;
+    void DropEndingRulesEditor();
     std::vector<std::unique_ptr<CZnltermCntrItem>> m_embeddedItems;
     CString m_strRulesBarPage;
     std::vector<CString> m_RulesBarTitles; // what the rules bar was last given
@@ -846,7 +880,9 @@ private:
     };
     CString m_strCaptureTarget;              // the named file that the data moved on from, delivered there
     std::vector<CapturePart> m_captureParts; // earlier parts that could not be read back to move on with
-    std::string m_captureHeld;               // received bytes that no file has taken yet
+    std::string m_captureHeld;               // received bytes that no file has taken yet, up to a bound
+    ULONGLONG m_nCaptureLost = 0;            // received bytes past that bound, lost
+    ULONGLONG m_nCaptureRetryAt = 0;         // when another file may next be tried for the held bytes
     ULONGLONG m_nCaptureKept = 0;            // how much of the buffer is the capture's
     CString m_strCaptureFault;               // why the buffer took no more
     BOOL m_bCaptureHeldTold = FALSE;
@@ -857,7 +893,11 @@ private:
     // A box, or standard error (in one line, when given) where nobody may be asked or the program's end
     // closed the box.
     void TellCapture(const CString& text, BOOL mayAsk, const CString& line = {});
-    void TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk);
+    void TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk, const CString& reason = {});
+    // The open capture file when its name no longer leads to it (it or its folder was removed): what it
+    // holds, read back into a new file (a temporary one, else in the documents); "" when it is where it
+    // was, or nothing could take it.
+    CString RescueCaptureFile();
 
     IConfigToolbarHost* m_pConfigToolbarHost = nullptr;
     // Automation; goes first when the document ends.

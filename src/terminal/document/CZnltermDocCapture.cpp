@@ -1,19 +1,26 @@
 // Capture: the received bytes go to a capture file while capture is on; when it stops they are kept in
 // the named file, copied to a file the user chooses, or printed. A capture file that stops taking writes
-// (a full disk, a folder gone) hands the capture on to another file at once, and the user is told.
+// (a full disk, a folder gone) hands the capture on to another file at once, and the user is told; one
+// removed while it still takes writes is read back at the stop. A name that is no file (a pipe, a
+// terminal, a device) is written into as it is, never replaced.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <limits>
+#include <thread>
 
 #include "engine/CTEPrinter.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageQueue.h"
 #include "platform/RegisteredNames.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TempFiles.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/TerminationRequest.h"
@@ -22,6 +29,111 @@
 #include "utils/DataFolders.h"
 
 namespace {
+
+// Copies the first `count` bytes of the open source (all of it with the largest count) to the end of
+// `to`. FALSE with the reason when the source cannot be read; an exception when `to` cannot be written.
+BOOL CopyFilePart(CFile& source, ULONGLONG count, CFile& to, CString* reason) {
+    char buffer[65536];
+    while (count > 0) {
+        const UINT wanted = count < sizeof buffer ? static_cast<UINT>(count) : UINT(sizeof buffer);
+        UINT got = 0;
+        try {
+            got = source.Read(buffer, wanted);
+        } catch (const CException& e) {
+            *reason = e.GetReason();
+            return FALSE;
+        }
+        if (got == 0)
+            break;
+        to.Write(buffer, got);
+        count -= got;
+    }
+    return TRUE;
+}
+
+BOOL CopyFilePart(const CString& from, ULONGLONG count, CFile& to, CString* reason) {
+    CFile source;
+    CFileException error;
+    if (!source.Open(from.c_str(), CFile::modeRead | CFile::shareDenyNone, &error)) {
+        *reason = error.GetReason();
+        return FALSE;
+    }
+    return CopyFilePart(source, count, to, reason);
+}
+
+// Copies smaller than this run where they are asked for; larger ones (a capture of hundreds of megabytes)
+// run beside the window thread, whose windows keep drawing meanwhile while the user's input waits, so
+// nothing else touches the capture until the copy is done.
+constexpr ULONGLONG kCopyInPlace = 1 << 20;
+
+template <class Work>
+auto BesideTheWindows(ULONGLONG bytes, Work work) -> decltype(work()) {
+    // At the program's end, and with the display gone, there is no window to keep drawn.
+    if (bytes < kCopyInPlace || qrt::ui::IsProgramEnding() || !AfxGetApp())
+        return work();
+    std::packaged_task<decltype(work())()> task(std::move(work));
+    auto done = task.get_future();
+    std::thread worker(std::move(task));
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        KeepWindowsDrawn(0);
+    worker.join();
+    return done.get();
+}
+
+ULONGLONG FileSize(const CString& path) {
+    CFile file;
+    return file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone) ? file.GetLength() : 0;
+}
+
+// Whether the name leads to something that is no file and no folder: a pipe, a terminal, a device.
+bool NamesNoFile(const CString& path) {
+    const DWORD attributes = GetFileAttributes(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !IsRegularFile(path.c_str());
+}
+
+struct Delivered {
+    BOOL ok = FALSE;
+    CString reason; // why not
+    CString notice; // what a replaced file could not keep
+};
+
+// The captured data goes to the file the user named: a file there is replaced as a save replaces one
+// (through a link, its mode and owner kept), a new one is the user's alone; a pipe, terminal or device is
+// written into as it is, never replaced.
+Delivered DeliverToFile(const CString& from, const CString& to) {
+    return BesideTheWindows(FileSize(from), [from, to] {
+        Delivered result;
+        CFile out;
+        CFileException error;
+        FileReplacement replacement;
+        const bool inPlace = NamesNoFile(to);
+        if (inPlace ? !out.Open(to.c_str(), CFile::modeWrite, &error)
+                    : !out.OpenReplacement(to.c_str(), replacement, &error, 0600)) {
+            result.reason = error.GetReason();
+            return result;
+        }
+        try {
+            if (!CopyFilePart(from, std::numeric_limits<ULONGLONG>::max(), out, &result.reason))
+                return result;
+            if (!inPlace)
+                out.Flush();
+            out.Close();
+        } catch (const CException& e) {
+            out.Abort();
+            result.reason = e.GetReason();
+            return result;
+        }
+        if (!inPlace && !replacement.Commit()) {
+            result.reason = SystemErrorText(GetLastError());
+            return result;
+        }
+        result.notice = replacement.Notice();
+        result.ok = TRUE;
+        return result;
+    });
+}
+
 
 // The named capture file when the session names none: the user's own data folder, never a folder
 // other users share.
@@ -107,9 +219,9 @@ CString KeepInDocuments(const CString& buffer, const CString& named) {
     InitPersonalFolder(&folder);
     const std::filesystem::path name = KeptName(named);
     // The copy keeps the private file's mode: the host's output is the user's alone.
-    const CString kept = folder.empty() ? CString()
-                                        : qrt::ui::CopyToFreeName(buffer, folder, name.stem().string(),
-                                                                  name.extension().string());
+    const CString kept = folder.empty() ? CString() : BesideTheWindows(FileSize(buffer), [&] {
+        return qrt::ui::CopyToFreeName(buffer, folder, name.stem().string(), name.extension().string());
+    });
     if (kept.empty())
         return buffer;
     DeleteFile(buffer.c_str());
@@ -123,34 +235,14 @@ void KeepCaptureForLater(const CString& buffer, const CString& named) {
                  KeepInDocuments(buffer, named).c_str());
 }
 
-// Copies the first `count` bytes of the file (all of it with the largest count) to the end of `to`.
-// FALSE with the reason when `from` cannot be read; an exception when `to` cannot be written.
-BOOL CopyFilePart(const CString& from, ULONGLONG count, CFile& to, CString* reason) {
-    CFile source;
-    CFileException error;
-    if (!source.Open(from.c_str(), CFile::modeRead | CFile::shareDenyNone, &error)) {
-        *reason = error.GetReason();
-        return FALSE;
-    }
-    char buffer[65536];
-    while (count > 0) {
-        const UINT wanted = count < sizeof buffer ? static_cast<UINT>(count) : UINT(sizeof buffer);
-        UINT got = 0;
-        try {
-            got = source.Read(buffer, wanted);
-        } catch (const CException& e) {
-            *reason = e.GetReason();
-            return FALSE;
-        }
-        if (got == 0)
-            break;
-        to.Write(buffer, got);
-        count -= got;
-    }
-    return TRUE;
-}
-
 constexpr ULONGLONG kWholeFile = std::numeric_limits<ULONGLONG>::max();
+
+// Received bytes held in memory while no file can take them. A long outage then costs the host's output
+// past this, said to the user, rather than the program's memory.
+constexpr std::size_t kHeldLimit = std::size_t(16) << 20;
+// How often another file is tried for held bytes: not for every block, which would make and remove files
+// on the window thread as fast as the host sends.
+constexpr ULONGLONG kRetryMs = 1000;
 
 CZnltermDoc::CaptureQuestions& Questions() {
     static CZnltermDoc::CaptureQuestions questions;
@@ -213,6 +305,8 @@ void CZnltermDoc::StartCapture() {
     m_strCaptureTarget.clear();
     m_captureParts.clear();
     m_captureHeld.clear();
+    m_nCaptureLost = 0;
+    m_nCaptureRetryAt = 0;
     m_strCaptureNotice.clear();
     m_bCapturing = TRUE;
     if (!namedFault.empty())
@@ -262,17 +356,33 @@ void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
         }
         m_strCaptureFault = fault;
         m_bCaptureHeldTold = FALSE;
+        m_nCaptureRetryAt = 0; // a file that just failed is handed on at once
     }
-    m_captureHeld.append(reinterpret_cast<const char*>(data), length);
+    const std::size_t room = kHeldLimit - std::min(kHeldLimit, m_captureHeld.size());
+    m_captureHeld.append(reinterpret_cast<const char*>(data), std::min<std::size_t>(room, length));
+    if (length > room) {
+        if (m_nCaptureLost == 0)
+            PostCaptureNotice("No file has taken the captured data for a while, and the " +
+                              std::to_string(kHeldLimit >> 20) +
+                              " MB held meanwhile are all that can be held: what the host sends now is "
+                              "lost until a file can take the capture.");
+        m_nCaptureLost += length - room;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now < m_nCaptureRetryAt)
+        return;
     const CString from = m_strCaptureBuffer;
     const CString cannot = "The capture file\n" + from + "\ncannot be written: " + m_strCaptureFault + ".\n";
-    if (MoveCaptureOn())
+    if (MoveCaptureOn()) {
         PostCaptureNotice(cannot + "The captured data is kept in\n" + m_strCaptureBuffer +
                           "\nuntil capture stops.");
-    else if (!m_bCaptureHeldTold)
-        PostCaptureNotice(cannot +
-                          "No other file can take the captured data either: it is held until one can, "
-                          "and capture stops when you stop it.");
+    } else {
+        m_nCaptureRetryAt = now + kRetryMs;
+        if (!m_bCaptureHeldTold)
+            PostCaptureNotice(cannot +
+                              "No other file can take the captured data either: it is held until one can, "
+                              "and capture stops when you stop it.");
+    }
     m_bCaptureHeldTold = TRUE;
 }
 
@@ -286,12 +396,26 @@ BOOL CZnltermDoc::MoveCaptureOn() {
         if (path.empty())
             continue;
         auto file = std::make_unique<CFile>();
-        BOOL carried = FALSE;
+        if (!file->Open(path.c_str(), CFile::modeWrite)) {
+            DeleteFile(path.c_str());
+            continue;
+        }
+        // What the old file holds comes along, so that the capture stays one file; where it cannot
+        // (unreadable, or too much for the new place) the old file stays a part of its own.
+        BOOL carried = m_nCaptureKept == 0;
+        if (!carried) {
+            const ULONGLONG count = m_nCaptureKept;
+            CFile* into = file.get();
+            carried = BesideTheWindows(count == kWholeFile ? FileSize(from) : count, [&from, count, into] {
+                CString unread;
+                try {
+                    return CopyFilePart(from, count, *into, &unread);
+                } catch (const CException&) {
+                    return FALSE;
+                }
+            });
+        }
         try {
-            if (!file->Open(path.c_str(), CFile::modeWrite))
-                throw CFileException(CFileException::genericException);
-            CString unread;
-            carried = m_nCaptureKept == 0 || CopyFilePart(from, m_nCaptureKept, *file, &unread);
             if (!carried)
                 file->SetLength(0);
             file->Write(m_captureHeld.data(), static_cast<UINT>(m_captureHeld.size()));
@@ -342,15 +466,64 @@ void CZnltermDoc::TellCapture(const CString& text, BOOL mayAsk, const CString& l
     std::fprintf(stderr, "%s\n", said.c_str());
 }
 
-void CZnltermDoc::TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk) {
-    TellCapture(
-        "The captured data could not be copied to\n" + wanted + "\nIt has been kept in\n" + kept, mayAsk,
-        "The captured data could not be copied to \"" + wanted + "\": it has been kept as \"" + kept + "\"");
+void CZnltermDoc::TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk, const CString& reason) {
+    const CString why = reason.empty() ? CString() : " (" + reason + ")";
+    TellCapture("The captured data could not be copied to\n" + wanted + why + "\nIt has been kept in\n" + kept,
+                mayAsk,
+                "The captured data could not be copied to \"" + wanted + "\"" + why + ": it has been kept as \"" +
+                    kept + "\"");
+}
+
+CString CZnltermDoc::RescueCaptureFile() {
+    if (!m_pCaptureFile || m_pCaptureFile->IsAtItsPath())
+        return {};
+    CFile reader;
+    if (!m_pCaptureFile->OpenSameForReading(reader))
+        return {};
+    const CString named = m_bCaptureInNamedFile ? m_strCaptureBuffer : m_strCaptureTarget;
+    const ULONGLONG size = reader.GetLength();
+    for (int place = 0; place < 2; ++place) {
+        const CString path = place == 0 ? CreatePrivateTempFile("QRT") : NewFileInDocuments(named);
+        if (path.empty())
+            continue;
+        CFile out;
+        const BOOL copied = out.Open(path.c_str(), CFile::modeWrite) && BesideTheWindows(size, [&] {
+            reader.SeekToBegin();
+            CString unread;
+            try {
+                return CopyFilePart(reader, kWholeFile, out, &unread);
+            } catch (const CException&) {
+                return FALSE;
+            }
+        });
+        out.Abort();
+        if (copied)
+            return path;
+        DeleteFile(path.c_str());
+    }
+    return {};
 }
 
 void CZnltermDoc::StopCapture(BOOL mayAsk) {
     if (!m_bCapturing)
         return;
+    // A capture file removed while capture ran (or its folder) still takes writes, and its data would go
+    // with its last descriptor: it is read back first, and delivered as a temporary capture is.
+    if (m_pCaptureFile && !m_pCaptureFile->IsAtItsPath()) {
+        const CString gone = m_strCaptureBuffer;
+        const CString rescued = RescueCaptureFile();
+        if (rescued.empty()) {
+            TellCapture("The capture file\n" + gone +
+                            "\nwas removed while capture ran, and what it held could not be read back: the "
+                            "captured data is lost.",
+                        mayAsk);
+        } else {
+            if (m_bCaptureInNamedFile)
+                m_strCaptureTarget = gone; // the user's name for it: the capture goes there if it can
+            m_strCaptureBuffer = rescued;
+            m_bCaptureInNamedFile = FALSE;
+        }
+    }
     // Every block was flushed as it was written: nothing is left for the close to fail on.
     if (m_pCaptureFile) {
         m_pCaptureFile->Abort();
@@ -362,16 +535,21 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
     const CString buffer = m_strCaptureBuffer;
     const CString target = m_strCaptureTarget;
     const std::vector<CapturePart> parts = std::move(m_captureParts);
-    const std::size_t lost = m_captureHeld.size();
+    const ULONGLONG lost = m_captureHeld.size() + m_nCaptureLost;
+    const bool stillHeld = !m_captureHeld.empty();
     m_strCaptureBuffer.clear();
     m_strCaptureTarget.clear();
     m_captureParts.clear();
     m_captureHeld.clear();
+    m_nCaptureLost = 0;
+    m_nCaptureRetryAt = 0;
     m_strCaptureNotice.clear(); // what the stop says supersedes it
     if (lost > 0)
-        TellCapture("The capture file\n" + buffer + "\ncannot be written: " + m_strCaptureFault + ".\n" +
-                        std::to_string(lost) +
-                        " bytes captured since could not be written to any file and are lost.",
+        TellCapture(stillHeld ? "The capture file\n" + buffer + "\ncannot be written: " + m_strCaptureFault + ".\n" +
+                                    std::to_string(lost) +
+                                    " bytes captured since could not be written to any file and are lost."
+                              : std::to_string(lost) +
+                                    " bytes received while no file could take the capture are missing from it.",
                     mayAsk);
     if (!parts.empty()) {
         // The capture is in pieces, none of which may go over another: each is kept where the user finds
@@ -394,10 +572,18 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
     if (!target.empty()) {
         // The capture went straight into the named file until it stopped taking writes: the whole capture
         // goes there now, or where the user is told.
-        if (CopyFile(buffer.c_str(), target.c_str(), FALSE))
+        const Delivered delivered = DeliverToFile(buffer, target);
+        if (delivered.ok) {
             DeleteFile(buffer.c_str());
-        else
-            TellCaptureKept(target, KeepInDocuments(buffer, target), mayAsk);
+            if (!delivered.notice.empty())
+                TellCapture(delivered.notice, mayAsk);
+            return;
+        }
+        // The named file still holds what it took before it stopped taking writes: only the first part.
+        CString reason = delivered.reason;
+        if (IsRegularFile(target.c_str()) && FileSize(target) > 0)
+            reason += "; it holds only the part captured before it stopped taking writes";
+        TellCaptureKept(target, KeepInDocuments(buffer, target), mayAsk, reason);
         return;
     }
     // A capture that could not go into the named file was kept in a temporary one: delivered as any.
@@ -488,11 +674,17 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL ma
             if (dialog.DoModal() == IDOK)
                 path = dialog.GetPathName();
         }
-        if (!path.empty() && !CopyFile(buffer.c_str(), path.c_str(), FALSE)) {
-            // The captured data is not lost: it goes into the user's documents, and the user is told where.
-            settled = true;
-            TellCaptureKept(path, KeepInDocuments(buffer, path), mayAsk);
-            return;
+        if (!path.empty()) {
+            const Delivered copied = DeliverToFile(buffer, path);
+            if (!copied.ok) {
+                // The captured data is not lost: it goes into the user's documents, and the user is told
+                // where.
+                settled = true;
+                TellCaptureKept(path, KeepInDocuments(buffer, path), mayAsk, copied.reason);
+                return;
+            }
+            if (!copied.notice.empty())
+                TellCapture(copied.notice, mayAsk);
         }
         delivered = !path.empty();
     }

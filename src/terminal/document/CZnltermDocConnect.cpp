@@ -43,6 +43,8 @@ namespace {
 
 // A reader that has not ended this long after its connection closed is left to end by itself.
 constexpr DWORD kReaderEndWaitMs = 1000;
+// How often the end of the host's work is looked for while a reader that has not ended still reads.
+constexpr DWORD kDrainSliceMs = 20;
 // The host at the program's end. A program a stopped transfer left running there (sz, rz, kermit) takes
 // what comes until it has seen the cancel and ended, and may throw it away as it goes: the closure
 // sequence waits until the host has been quiet this long, at most the limit. After the sequence the host
@@ -59,6 +61,10 @@ constexpr LPARAM kHintFlushThinClient = 20;
 // What a thin client is told when the connection cannot be made.
 constexpr const char* kThinClientErrorTitle = "Server Error";
 constexpr const char* kThinClientConnectFailed = "Failed to connect to remote system";
+// A serial port that another session or program has open.
+constexpr const char* kPortInUse =
+    "The port is in use by another session or program. End that connection, or choose another port "
+    "(Connection Properties, Configure).";
 
 struct ErrorText {
     DWORD first; // codes first..last show the string; a string step of 1 walks a range in order
@@ -264,7 +270,9 @@ void CZnltermDoc::ReportConnectError(int code) {
             if (device.empty())
                 device = "COM1";
         }
-        message = DocumentText(IDS_DEVICE_ERROR_NAMED) + device + "\n\n" + systemText;
+        // A port that another session or program holds is in use, not forbidden.
+        message = DocumentText(IDS_DEVICE_ERROR_NAMED) + device + "\n\n" +
+                  (value == ERROR_SHARING_VIOLATION ? CString(kPortInUse) : systemText);
     } else {
         message = DocumentText(IDS_DEVICE_ERROR) + "\n\n" + systemText;
     }
@@ -408,8 +416,9 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
     if (!m_pTeData->CloseConnection())
         m_pTeData->m_dwConnection = 0;
     EndReadThread();
-    // Capture stays on across the gap: what the next connection receives goes on at the file's end.
-    if (m_bCapturing && m_pCaptureFile) {
+    // Capture stays on across the gap: what the next connection receives goes on at the file's end. A
+    // file removed meanwhile stays open: its data goes with its last descriptor, and the stop reads it back.
+    if (m_bCapturing && m_pCaptureFile && m_pCaptureFile->IsAtItsPath()) {
         m_pCaptureFile->Close();
         m_pCaptureFile.reset();
     }
@@ -440,22 +449,31 @@ void CZnltermDoc::EndConnectionAtStop() {
     if (closure && closure->GetSendSequence() && !IsQuitByAutomation() &&
         m_pTeData->GetCommunicationMode() != 1) {
         // From here this thread reads the connection itself: nothing of the program's loop runs any more.
-        EndReadThread();
-        if (DrainHost(kStopSettleQuietMs, FALSE, 0, kStopSettleLimitMs)) {
+        // A reader still inside a read that does not let it go keeps the connection until that read
+        // returns: until then what it reads is the host's answer, and this thread reads nothing.
+        std::unique_ptr<CReadThread> reader = std::move(m_pReadThread);
+        if (reader) {
+            reader->RequestClose();
+            if (reader->WaitFinished(kReaderEndWaitMs))
+                reader.reset();
+        }
+        if (DrainHost(kStopSettleQuietMs, FALSE, 0, kStopSettleLimitMs, reader.get())) {
             const CString sequence = closure->GetRealSequence();
             SendToHost(sequence.c_str(), static_cast<UINT>(sequence.size()), kLearnPlain, TRUE, FALSE);
             if (IsConnected())
-                DrainHost(kStopAnswerQuietMs, TRUE, kStopNoAnswerMs, kStopAnswerLimitMs);
+                DrainHost(kStopAnswerQuietMs, TRUE, kStopNoAnswerMs, kStopAnswerLimitMs, reader.get());
         }
     }
     CloseConnection(TRUE);
 }
 
-BOOL CZnltermDoc::DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, DWORD limitMs) {
+BOOL CZnltermDoc::DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, DWORD limitMs,
+                            const CReadThread* stillReading) {
     const ULONGLONG start = GetTickCount64();
     ULONGLONG lastData = start;
     bool answered = false;
     std::vector<char> buffer(4096);
+    unsigned long long readBefore = stillReading ? stillReading->BytesRead() : 0;
     for (;;) {
         const ULONGLONG now = GetTickCount64();
         if (now - start >= limitMs)
@@ -466,11 +484,19 @@ BOOL CZnltermDoc::DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, D
         } else if (now - start >= noAnswerMs) {
             return TRUE;
         }
-        // A read on this thread waits briefly for data (a few tens of milliseconds).
         unsigned long count = 0;
-        if (!m_pTeData || !m_pTeData->GetConnection() ||
-            !m_pTeData->ReadConnection(buffer.data(), static_cast<unsigned long>(buffer.size()), &count))
+        if (stillReading && !stillReading->IsFinished()) {
+            // Waits a slice for the reader's end; its reads meanwhile are the host's data.
+            stillReading->WaitFinished(kDrainSliceMs);
+            const unsigned long long readNow = stillReading->BytesRead();
+            count = static_cast<unsigned long>(std::min<unsigned long long>(readNow - readBefore, 1));
+            readBefore = readNow;
+        } else if (!m_pTeData || !m_pTeData->GetConnection() ||
+                   !m_pTeData->ReadConnection(buffer.data(), static_cast<unsigned long>(buffer.size()),
+                                              &count)) {
+            // A read on this thread waits briefly for data (a few tens of milliseconds).
             return FALSE;
+        }
         if (count > 0) {
             answered = true;
             lastData = GetTickCount64();

@@ -2,6 +2,8 @@
 // received-data and idle hooks, and the hand-off of the rules to the rules editor.
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -360,6 +362,9 @@ CString CZnltermDoc::GetRulesEditorFile() const {
 }
 
 BOOL CZnltermDoc::CheckRulesEditorFile() {
+    if (m_pEndingRulesEditor && m_pEndingRulesEditor->ended &&
+        WaitForSingleObject(m_pEndingRulesEditor->ended, 0) == WAIT_OBJECT_0)
+        DropEndingRulesEditor();
     if (!m_pRulesEditor)
         return FALSE;
     BOOL reloaded = FALSE;
@@ -416,19 +421,74 @@ void CZnltermDoc::TellRulesEditorOpen() {
 
 void CZnltermDoc::EndRulesEditor() {
     // The editor's question about its rules waits for its person as long as the terminal's own would:
-    // what the answer saves comes into the session. A second stop request meanwhile ends both at once:
-    // the editor is asked again, which ends it with its box unanswered, and it keeps its rules where its
-    // user finds them, the session's file out of its reach.
-    if (!EndWatchedProgram(m_hRulesEditorEnded, INFINITE, qrt::ui::TakeStopRequestWhileWaiting) &&
-        qrt::ui::IsProgramEnding()) {
-        CloseRulesEditor(TRUE);
+    // what the answer saves comes into the session. The terminal's window lives meanwhile (its events
+    // are handled, as under a box of its own) and says what it waits for. A further stop request or the
+    // window's close ends both at once, and an editor that no longer answers holds nothing up: it is let
+    // go, its rules its own to keep.
+    const qrt::ui::StopWait end =
+        qrt::ui::WaitForProgramAtStop(m_hRulesEditorEnded, m_hRulesEditorWindow,
+                                      qrt::term::DocumentText(qrt::term::IDS_WAITING_FOR_RULES_EDITOR));
+    if (end != qrt::ui::StopWait::Ended) {
+        LetRulesEditorGo(end != qrt::ui::StopWait::NotAnswering);
         return;
     }
     CheckRulesEditorFile();
     CloseRulesEditor(FALSE);
 }
 
+void CZnltermDoc::LetRulesEditorGo(BOOL answering) {
+    if (!m_pRulesEditor && !m_hRulesEditorEnded)
+        return;
+    DropEndingRulesEditor();
+    auto ending = std::make_unique<EndingRulesEditor>();
+    ending->answering = answering;
+    // Out of its reach, the file tells the editor that nobody reads what it saves: asked to end again, it
+    // keeps its unsaved rules in its user's documents.
+    if (m_pRulesEditor) {
+        const CString file = m_pRulesEditor->GetFileName();
+        const CString aside = file + ".ending";
+        if (!file.empty() && ::rename(file.c_str(), aside.c_str()) == 0)
+            ending->aside = aside;
+    }
+    if (m_hRulesEditorEnded)
+        EndWatchedProgram(m_hRulesEditorEnded, 0);
+    ending->ended = std::exchange(m_hRulesEditorEnded, nullptr);
+    ending->link = std::move(m_pRulesEditor);
+    ending->item = std::move(m_pRulesEditorItem);
+    m_pEndingRulesEditor = std::move(ending);
+    m_hRulesEditorWindow = nullptr;
+    m_pScreenRules->SetMarkupState(0);
+    ShowRulesBar(FALSE);
+}
+
+void CZnltermDoc::FinishRulesEditorAtStop() {
+    LetRulesEditorGo();
+    if (!m_pEndingRulesEditor)
+        return;
+    // Its window may be in the session's, which goes with the terminal: an editor that answers gets a
+    // moment to end first.
+    if (m_pEndingRulesEditor->ended && m_pEndingRulesEditor->answering)
+        WaitForSingleObject(m_pEndingRulesEditor->ended, kRulesEditorEndMilliseconds);
+    DropEndingRulesEditor();
+}
+
+void CZnltermDoc::DropEndingRulesEditor() {
+    if (!m_pEndingRulesEditor)
+        return;
+    const std::unique_ptr<EndingRulesEditor> ending = std::move(m_pEndingRulesEditor);
+    const bool running = ending->ended && WaitForSingleObject(ending->ended, 0) != WAIT_OBJECT_0;
+    if (!ending->aside.empty())
+        ::unlink(ending->aside.c_str());
+    if (ending->ended)
+        CloseHandle(ending->ended);
+    ending->item.reset();
+    // What an editor still running may yet write is its own.
+    if (running && ending->link)
+        ending->link->KeepFile();
+}
+
 void CZnltermDoc::CloseRulesEditor(BOOL askToEnd) {
+    DropEndingRulesEditor();
     BOOL stillRunning = FALSE;
     if (m_hRulesEditorEnded) {
         // An editor left running would work on rules no session reads any more. Asked to end, it asks its

@@ -58,6 +58,7 @@ const DocumentString kStrings[] = {
     {273, "No text editor could be started for\n \"%s\"\n\nSet the desktop's application for text files, or "
           "VISUAL or EDITOR to the editor to run in a terminal window."},
     {274, "The host has locked the keyboard: keys typed now are not sent."},
+    {275, "Waiting for the rules editor's answer"},
     {1462, "Failed to load Patterned Border style."},
     {1463,
      "This configuration file is set up to use Host Support which is not installed on this machine and is "

@@ -420,9 +420,12 @@ BOOL CScriptEngine::SaveRecording() {
             break;
         }
         const CString path = dialog.GetPathName();
-        // The copy keeps the private file's mode: a script may name hosts and users, so it is 0600.
+        // A new script takes the private file's mode (it may name hosts and users, so it is 0600); a
+        // script it replaces keeps its own, and its owner, or the user is told.
         if (CopyFile(m_strLearnerFile.c_str(), path.c_str(), FALSE)) {
             m_strScriptName = path;
+            if (const CString notice = TakeFileReplacementNotice(); !notice.empty())
+                AfxMessageBox(notice, MB_OK | MB_ICONINFORMATION);
             break;
         }
         AfxMessageBox(ScriptMessage(IDS_LEARN_COPY_FAILED), MB_OK | MB_ICONERROR);

@@ -449,6 +449,10 @@ void CZnltermView::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
     case TE_HINT_MOUSE_MESSAGING:
         RefreshPointer();
         break;
+    case CZnltermDoc::kHintReceivedBlock:
+        if (hintObject)
+            SetAsideTransferStart(static_cast<CReceivedBlockHint*>(hintObject)->block);
+        break;
     case TE_HINT_ZMODEM_PROMPT:
         // The hint comes from inside the emulator's handling of a block: the receive waits for its end.
         if (m_hWnd)

@@ -331,6 +331,10 @@ public:
     // What a transfer read past its own end is the host's output after it: it reaches the screen first
     // when the hold is let go.
     void ReturnUnreadInput(const std::string& bytes);
+    // Before a received block reaches the screen: a ZMODEM sender's start (automatic downloads on) and
+    // what follows it are set aside for the receive it starts; a Kermit sender's Send-Init is taken out
+    // and kept for a Kermit receive chosen next. Other output after it makes it stale.
+    void SetAsideTransferStart(LPARAM block);
     // Copies received files (pairs of the host's name and the temporary file) where the user chooses.
     // With rules (a receive's), a file whose name does not fit their pattern gets its own save dialog,
     // and one copied into the folder of the first without the user choosing its place meets an existing
@@ -578,6 +582,10 @@ private:
     int m_nKermitFinishesToSkip = 0;
     // Kept for the view's life: a worker that outlived its bound may still read through it.
     std::unique_ptr<qrt::term::CHandOverComms> m_pHandOver;
+    // A sender's start taken out of a received block (a transfer's framing is never shown): what the next
+    // transfer reads first, and the last Kermit Send-Init, which a Kermit receive takes.
+    std::string m_strTransferStart;
+    std::string m_strKermitStart;
     BOOL m_bCursorDrawn = FALSE;
     CPalette m_Palette;
     CHelperPalette m_HelperPalette;

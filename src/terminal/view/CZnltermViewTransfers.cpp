@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <tuple>
+#include <utility>
 
 #include "engine/CTeData.h"
 #include "platform/Clock.h"
@@ -22,6 +24,7 @@
 #include "terminal/view/CZnltermView.h"
 #include "transfer/ReceiveFolder.h"
 #include "transfer/kermit/CKermitFileTransfer.h"
+#include "transfer/kermit/KermitPacket.h"
 #include "transfer/zmodem/CZModemFileTransfer.h"
 #include "utils/DataFolders.h"
 
@@ -51,6 +54,7 @@ constexpr const char* kStoppedText = "The transfer stopped before it was complet
 constexpr const char* kUnfinishedText = "\"%1\" had not arrived whole and was not kept.";
 constexpr const char* kWholeKeptText = "The files that arrived whole are kept: choose where to save them.";
 constexpr const char* kDropText = "The received file \"%1\" has not been saved.\n\nDo you want to drop it?";
+constexpr const char* kSkippedText = "The host skipped these files, which were not sent:\n";
 // A received file is never thrown away because its copy failed: the user learns where it is.
 CString CopyFailedText(const CString& destination, const CString& reason, const CString& kept) {
     return "The received file could not be copied to\n\"" + destination + "\"\n(" + reason +
@@ -104,6 +108,29 @@ bool ChooseFilesToSend(CWnd* parent, CStringArray& files) {
     return !files.empty();
 }
 
+// After a send: why it stopped, when it did, and which files the host skipped, in one box.
+void TellSendEnd(const CFileProgress& progress, const CStringArray& skipped) {
+    CString text = progress.AbortMessage();
+    if (!skipped.empty()) {
+        if (!text.empty())
+            text += "\n\n";
+        text += kSkippedText;
+        for (const CString& name : skipped)
+            text += "\n" + name;
+    }
+    if (!text.empty())
+        AfxMessageBox(text,
+                      MB_OK | (progress.AbortMessage().empty() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+}
+
+// Bytes that show nothing between a Kermit sender's packets: line ends, flow control, padding.
+bool OnlyLineControl(const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != 0x11 && bytes[i] != 0x13 && bytes[i] != 0)
+            return false;
+    return true;
+}
+
 void WaitForWorker(const std::atomic<int>& running) {
     const DWORD start = GetTickCount();
     while (running.load() != 0 && GetTickCount() - start < kWorkerEndMilliseconds)
@@ -118,6 +145,49 @@ void StopKermitWorker(CKermitFileTransfer& transfer) {
 }
 
 } // namespace
+
+void CZnltermView::SetAsideTransferStart(LPARAM block) {
+    CZnltermDoc* document = GetDocument();
+    CTeData* data = GetTeData();
+    if (!document || !data || m_bTransferRunning)
+        return;
+    UINT length = 0;
+    const char* bytes = qrt::term::CReadThread::BlockData(block, &length);
+    // A ZMODEM sender announces itself with its ZRQINIT ("**", ZDLE, "B00..."), after the command that
+    // starts a receiver where there is none ("rz", CR); from there the block is the receive's that the
+    // announcement starts.
+    if (data->m_bZmodemDetection && !data->m_bZmodemPromptPending) {
+        const std::string_view received(bytes, length);
+        std::size_t start = received.find("\x18"
+                                          "B00");
+        if (start != std::string_view::npos) {
+            while (start > 0 && bytes[start - 1] == '*')
+                --start;
+            if (received.substr(0, start).ends_with("rz\r"))
+                start -= 3;
+            m_strTransferStart.assign(bytes + start, length - start);
+            m_strKermitStart.clear();
+            qrt::term::CReadThread::CutBlock(block, static_cast<UINT>(start),
+                                             length - static_cast<UINT>(start));
+            data->PromptZmodemSendFile();
+            return;
+        }
+    }
+    // A Kermit sender repeats its Send-Init until a receiver answers: kept, the last of them, for a
+    // receive chosen while it waits.
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool found = false;
+    while (qrt::transfer::FindKermitSendInit(bytes, length, begin, end)) {
+        m_strKermitStart.assign(bytes + begin, end - begin);
+        qrt::term::CReadThread::CutBlock(block, static_cast<UINT>(begin), static_cast<UINT>(end - begin));
+        bytes = qrt::term::CReadThread::BlockData(block, &length);
+        found = true;
+    }
+    const std::size_t after = found ? begin : 0;
+    if (!m_strKermitStart.empty() && !OnlyLineControl(bytes + after, length - after))
+        m_strKermitStart.clear(); // the host has gone on to other output
+}
 
 BOOL CZnltermView::SetTransferHold(BOOL hold) {
     CZnltermDoc* document = GetDocument();
@@ -142,6 +212,10 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
             m_pHandOver = std::make_unique<qrt::term::CHandOverComms>(data->GetComms());
         data->SetComms(m_pHandOver.get());
     }
+    // The sender's start set aside came before whatever the reader has read since.
+    m_pHandOver->Append(m_strTransferStart.data(), m_strTransferStart.size());
+    m_strTransferStart.clear();
+    m_strKermitStart.clear();
     reader->Hold();
     // The reader pauses between reads. Until it has, whatever it reads belongs to the transfer: its
     // blocks are taken from the queue and set aside for it, never shown, and the reader is let go on to
@@ -411,11 +485,14 @@ void CZnltermView::OnZmodemReceive() {
         m_bTransferRunning = TRUE;
         // Until the files have their place: the display gone stops the transfer and keeps the whole ones.
         std::optional<qrt::ui::StopKeeper> keeper(std::in_place, [&] {
-            transfer.CancelTransfer();
+            transfer.Abandon();
             WaitForWorker(transfer.m_bRecvRunning);
             KeepReceivedFiles(names, 0, {});
         });
         const INT_PTR result = progress.DoModal();
+        // Ended from outside: nobody waits for the rest of what the host sends.
+        if (qrt::ui::IsProgramEnding())
+            transfer.Abandon();
         WaitForWorker(transfer.m_bRecvRunning);
         ReturnUnreadInput(transfer.TakeUnreadInput());
         TellReceiveEnd(result, progress, names);
@@ -452,11 +529,12 @@ void CZnltermView::RunZmodemSend(CTeData* data, CStringArray& files, const CStri
     CZModemFileTransfer transfer(data, &files, sendAs);
     CFileProgress progress(FALSE, &transfer, this);
     transfer.SetProgressDialog(&progress);
+    progress.KeepAbortMessage();
     if (SetTransferHold(TRUE)) {
         m_bTransferRunning = TRUE;
         // The display gone: the host's receiver is told to stop before the session ends.
         qrt::ui::StopKeeper keeper([&] {
-            transfer.CancelTransfer();
+            transfer.Abandon();
             WaitForWorker(transfer.m_bSendRunning);
         });
         progress.DoModal();
@@ -464,6 +542,8 @@ void CZnltermView::RunZmodemSend(CTeData* data, CStringArray& files, const CStri
         ReturnUnreadInput(transfer.TakeUnreadInput());
         SetTransferHold(FALSE);
         m_bTransferRunning = FALSE;
+        if (!qrt::ui::IsProgramEnding())
+            TellSendEnd(progress, transfer.SkippedFiles());
     }
 }
 
@@ -475,6 +555,12 @@ LRESULT CZnltermView::OnZmodemOffer(WPARAM, LPARAM) {
     if (!m_bTransferRunning && IsConnected())
         OnZmodemReceive();
     data->m_bZmodemPromptPending = 0;
+    // No receive could take the sender's start: it is the screen's after all.
+    if (!m_strTransferStart.empty()) {
+        const std::string start = std::exchange(m_strTransferStart, std::string());
+        if (CZnltermDoc* document = GetDocument())
+            document->ProcessReceivedData(start.data(), static_cast<UINT>(start.size()));
+    }
     return 0;
 }
 
@@ -495,6 +581,8 @@ void CZnltermView::OnKermitReceive() {
         return;
     CStringArray names;
     CKermitFileTransfer transfer(data, &names);
+    // The host's Kermit started first: its Send-Init, kept off the screen, is the receive's first packet.
+    m_strTransferStart = std::exchange(m_strKermitStart, std::string());
     ReceiveKermitFiles(transfer, names);
     ReturnUnreadInput(transfer.TakeUnreadInput());
     SetTransferHold(FALSE);

@@ -59,6 +59,29 @@ std::string KermitBlockCheck(const std::string& text, int type) {
                        : KermitBlockCheck1(text);
 }
 
+bool FindKermitSendInit(const char* bytes, size_t length, size_t& begin, size_t& end) {
+    for (size_t at = 0; at + 1 < length; ++at) {
+        if (bytes[at] != kKermitMark)
+            continue;
+        // LEN counts SEQ, TYPE, the data and the one-character check that S packets always carry.
+        const int count = static_cast<unsigned char>(bytes[at + 1]) - 32;
+        const size_t check = at + 1 + static_cast<size_t>(count);
+        if (count < 3 || count > 94 || check >= length || bytes[at + 3] != 'S')
+            continue;
+        if (KermitBlockCheck1(std::string(bytes + at + 1, static_cast<size_t>(count))) !=
+            std::string(1, bytes[check]))
+            continue;
+        begin = at;
+        end = check + 1;
+        if (end < length && bytes[end] == '\r')
+            ++end;
+        if (end < length && bytes[end] == '\n')
+            ++end;
+        return true;
+    }
+    return false;
+}
+
 std::string KermitBuildPacket(char type, int sequence, const std::string& data, int checkType, BYTE eol) {
     if (type == 'S' || type == 'I')
         checkType = 1;

@@ -29,6 +29,10 @@ std::string KermitBlockCheck(const std::string& text, int type);
 // A whole packet as sent (without padding).
 std::string KermitBuildPacket(char type, int sequence, const std::string& data, int checkType, BYTE eol);
 
+// Where the first whole Send-Init packet (a sender's first packet) lies in bytes: from its MARK to past
+// its EOL (CR, and a LF after it, where they came); false when bytes hold none whole.
+bool FindKermitSendInit(const char* bytes, size_t length, size_t& begin, size_t& end);
+
 class KermitPacketReader {
 public:
     // Results of Read besides a packet type.

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 using namespace qrt::transfer;
@@ -33,6 +34,7 @@ public:
     ZmodemWorker(CZModemFileTransfer& owner, bool receiving) : m_owner(owner), m_receiving(receiving) {}
 
     bool Continue() override { return m_owner.m_bContinue.load() != 0; }
+    bool Abandoned() override { return m_owner.m_bAbandoned.load() != 0; }
     void OnFileName(const CString& name) override { m_owner.m_progress.PostFileName(name); }
     void OnStatus(const CString& text) override { m_owner.m_progress.PostStatus(text); }
     void OnProgress(ULONGLONG done, ULONGLONG total) override { m_owner.m_progress.Progress(done, total); }
@@ -94,6 +96,8 @@ private:
             const std::string unread = engine.TakeUnread();
             const std::lock_guard<std::mutex> guard(m_owner.m_unreadLock);
             m_owner.m_unread += unread;
+            for (const CString& path : result.skipped)
+                m_owner.m_skipped.push_back(std::filesystem::path(path).filename().string());
         }
         if (data) {
             data->SetConnectionState(1);
@@ -162,6 +166,7 @@ CZModemFileTransfer& CZModemFileTransfer::operator=(const CZModemFileTransfer& o
 CZModemFileTransfer::~CZModemFileTransfer() {
     // A caller that did not wait: stop the worker before the object it uses goes.
     if (m_bSendRunning.load() || m_bRecvRunning.load()) {
+        m_bAbandoned.store(1);
         m_bContinue.store(0);
         while (m_bSendRunning.load() || m_bRecvRunning.load())
             Sleep(10);
@@ -171,6 +176,11 @@ CZModemFileTransfer::~CZModemFileTransfer() {
 std::string CZModemFileTransfer::TakeUnreadInput() {
     const std::lock_guard<std::mutex> guard(m_unreadLock);
     return std::exchange(m_unread, std::string());
+}
+
+CStringArray CZModemFileTransfer::SkippedFiles() {
+    const std::lock_guard<std::mutex> guard(m_unreadLock);
+    return m_skipped;
 }
 
 int CZModemFileTransfer::SendFiles() {
@@ -216,6 +226,11 @@ void CZModemFileTransfer::CancelTransfer() {
     m_bContinue.store(0);
     PostProgressStatusMessage(IDS_ZMODEM_WAIT_STOP);
     m_progress.Post(WM_XFER_NO_CANCEL);
+}
+
+void CZModemFileTransfer::Abandon() {
+    m_bAbandoned.store(1);
+    CancelTransfer();
 }
 
 int CZModemFileTransfer::Configure() {

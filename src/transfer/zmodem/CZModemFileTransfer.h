@@ -46,6 +46,9 @@ public:
     void SetProgressDialog(CWnd* progress) override;
     // Stops the transfer at the engine's next look and disables the dialog's Cancel button.
     void CancelTransfer() override;
+    // Stops it as CancelTransfer does, and the worker waits for nothing more (the program is ending):
+    // what the host still sends is not read to its end.
+    void Abandon();
     // Edits the session's options; 1 whatever the dialog's result.
     int Configure() override;
 
@@ -54,6 +57,8 @@ public:
     // Once the worker has ended: the bytes it read past the end of the transfer, in order (the host's
     // output that followed it), for the session to show; none are kept after.
     std::string TakeUnreadInput();
+    // Once a send's worker has ended: the names (last components) of the files the receiver skipped.
+    CStringArray SkippedFiles();
 
     int Continue() const { return m_bContinue.load(); }
     int SendFinish() { return 1; }
@@ -86,6 +91,9 @@ private:
 
     CString m_strReceiveFolder;
     qrt::transfer::TransferProgress m_progress;
-    std::mutex m_unreadLock;
+    std::mutex m_unreadLock; // guards m_unread and m_skipped
     std::string m_unread;
+    CStringArray m_skipped;
+    // Set when the object goes: the worker stops whatever it would still wait for.
+    std::atomic<int> m_bAbandoned{0};
 };

@@ -23,10 +23,14 @@ constexpr int kPadTimeouts = 10;       // ...and how many make a header wait fai
 constexpr DWORD kAckTimeoutMs = 1500;  // the sender's wait for an answer before it probes
 constexpr int kNoiseLimit = 2048;      // bytes that are not a header before a header wait fails
 constexpr ULONGLONG kWriteLimitMs = 60000;
+// The time a header may take to come; a receiver that asked for data waits this long for the sender to
+// come back to that data, whatever it reads meanwhile.
+constexpr ULONGLONG kHeaderTimeMs = ULONGLONG{kPadTimeoutMs} * kPadTimeouts;
 // Checkpoints that map converted positions to file offsets; thinned beyond this (seeks then read a
 // little further).
 constexpr size_t kMaxCheckpoints = 4096;
 constexpr int kAbortCans = 10;
+constexpr const char* kWaitForSenderText = "Waiting for the host to stop sending";
 struct StatusText {
     int status;
     const char* text;
@@ -34,6 +38,7 @@ struct StatusText {
 
 // Sorted by code.
 constexpr StatusText kStatusTexts[] = {
+    {ZS_NO_SENDER, "The host did not start sending: no file was received"},
     {ZS_LONG_FILE_INFO, "A file whose name is too long to take was skipped"},
     {ZS_SKIPPED, "File skipped"},
     {ZS_NOTHING_SENT, "No file was transferred"},
@@ -267,9 +272,8 @@ int GFTransHelper::FlushOutput() {
     return length ? WriteAll(m_output.get(), length) : 0;
 }
 
-std::string GFTransHelper::DrainSender(DWORD quietMs, DWORD limitMs, zmodem::SenderEnd& sender) {
-    const ULONGLONG start = m_clock.NowMs();
-    while (m_clock.NowMs() - start < limitMs) {
+std::string GFTransHelper::DrainSender(DWORD quietMs, zmodem::SenderEnd& sender) {
+    while (!m_events.Abandoned()) {
         int c = m_reader.Peek();
         if (c >= 0) {
             if (!sender.Take(static_cast<BYTE>(c)))
@@ -509,7 +513,8 @@ int GFZmodem::ReadSubpacket(BYTE* buffer, size_t& length, size_t capacity) {
 
 TransferResult GFZmodem::Receive() {
     m_monitor->Start(GFMonitor::Receiving);
-    m_reader.Purge();
+    // What came before is read, not purged: a sender started first has announced itself there, and may
+    // already have given up (its cancel then ends the receive).
     m_receiveFolder = ReceiveFolderOrPrivate(m_receiveFolder);
     int status = Prepare() ? 0 : static_cast<int>(m_monitor->status);
 
@@ -521,25 +526,30 @@ TransferResult GFZmodem::Receive() {
     bool finished = false;
     // Until the sender says something, the line may be a shell's at which the user still types the
     // sender's command, echoing it and our own ZRINIT: that is no error, and answering it would feed our
-    // headers into the command line. The sender starts with ZRQINIT, which is answered.
-    bool senderHeard = false;
+    // headers into the command line. The sender starts with ZRQINIT, which is answered. A sender not
+    // heard within the time that as many failed header waits as the error limit take is not coming.
+    m_senderHeard = false;
+    const ULONGLONG started = m_clock.NowMs();
     while (status == 0 && !finished) {
         if (sendInit && (status = SendHexHeader(ZRINIT, init)) != 0)
             break;
         sendInit = true;
-        int type = senderHeard ? ReadHeader(true) : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
+        int type = m_senderHeard ? ReadHeader(true) : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
         if (type < 0) {
-            if (Fatal(type))
+            if (Fatal(type)) {
                 status = type;
-            else if (!senderHeard)
+            } else if (!m_senderHeard) {
                 sendInit = false;
+                if (m_clock.NowMs() - started >= kHeaderTimeMs * static_cast<ULONGLONG>(m_errorLimit))
+                    status = Fail(ZS_NO_SENDER);
+            }
             continue;
         }
         if (type == ZRINIT) {
             sendInit = false; // our own header, echoed
             continue;
         }
-        senderHeard = true;
+        m_senderHeard = true;
         size_t length = 0;
         switch (type) {
         case ZRQINIT:
@@ -685,24 +695,39 @@ int GFZmodem::ReceiveFile(const BYTE* info, size_t length) {
 }
 
 int GFZmodem::ReceiveData(ULONGLONG& position) {
-    int status = SendHexHeader(ZRPOS, position);
+    // After a request for the data at our position (ZRPOS), what the sender had on its way by then still
+    // comes first: the rest of the stream it is leaving (data, frame ends, headers), as much as the line
+    // holds. That is passed over: the request is one error however much of it there is, and is made
+    // again (a new error) only when the sender has not come back to the position within the time a
+    // header may take. Outside a request, a header wait that fails is an error at once.
+    bool awaiting = false;
+    ULONGLONG askedAt = 0;
+    auto ask = [&] {
+        awaiting = true;
+        askedAt = m_clock.NowMs();
+        return SendHexHeader(ZRPOS, position);
+    };
+    auto askAgain = [&] { return CountError() ? static_cast<int>(ZS_TOO_MANY_ERRORS) : ask(); };
+    auto overdue = [&] { return awaiting && m_clock.NowMs() - askedAt >= kHeaderTimeMs; };
+    int status = ask();
     while (status == 0) {
-        int type = ReadHeader(true);
+        int type = ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
         if (type < 0) {
             if (Fatal(type))
                 return type;
-            status = SendHexHeader(ZRPOS, position);
+            if (!awaiting || type == ZS_TIMEOUT || overdue())
+                status = askAgain();
             continue;
         }
         switch (type) {
         case ZDATA: {
             m_senderInData = true;
             if (HeaderPosition(m_header) != static_cast<DWORD>(position)) {
-                if (CountError())
-                    return ZS_TOO_MANY_ERRORS;
-                status = SendHexHeader(ZRPOS, position);
+                if (!awaiting || overdue())
+                    status = askAgain();
                 break;
             }
+            awaiting = false;
             m_events.OnFileAccess(true);
             int seek = Files()->SetCurrentPosition(static_cast<LONGLONG>(position), 0);
             m_events.OnFileAccess(false);
@@ -717,9 +742,7 @@ int GFZmodem::ReceiveData(ULONGLONG& position) {
                 if (end < 0) {
                     if (Fatal(end))
                         return end;
-                    if (CountError())
-                        return ZS_TOO_MANY_ERRORS;
-                    status = SendHexHeader(ZRPOS, position);
+                    status = askAgain();
                     break;
                 }
                 m_senderInData = end == ZCRCG || end == ZCRCQ;
@@ -747,6 +770,8 @@ int GFZmodem::ReceiveData(ULONGLONG& position) {
             // One at another place may have left before the sender saw our ZRPOS: wait for the next.
             if (HeaderPosition(m_header) == static_cast<DWORD>(position))
                 return 0;
+            if (overdue())
+                status = askAgain();
             break;
         case ZFILE: {
             // The sender missed our ZRPOS and offers the file again.
@@ -754,13 +779,15 @@ int GFZmodem::ReceiveData(ULONGLONG& position) {
             int end = ReadSubpacket(m_data, length);
             if (Fatal(end))
                 return end;
-            status = SendHexHeader(ZRPOS, position);
+            status = ask();
             break;
         }
         case ZCAN:
         case ZABORT:
             return Fail(ZS_REMOTE_CANCEL);
         default:
+            if (overdue())
+                status = askAgain();
             break;
         }
     }
@@ -1202,7 +1229,10 @@ void GFZmodem::SendFinish() {
 
 TransferResult GFZmodem::Finish(bool sending, int status) {
     BYTE zero[4] = {};
-    if (status == ZS_CANCELLED)
+    // A receive whose sender never spoke has nobody to stop: the line is a shell's, which would take
+    // the stop for a command line.
+    const bool peer = sending || m_senderHeard;
+    if (status == ZS_CANCELLED && peer)
         SendHexHeader(ZABORT, zero);
     if (m_fileOpen) {
         if (sending) {
@@ -1213,7 +1243,7 @@ TransferResult GFZmodem::Finish(bool sending, int status) {
         }
     }
     // Tell the other side to stop, unless it stopped us or is gone.
-    const bool stopped = status < 0 && status != ZS_REMOTE_CANCEL && status != ZS_LINK_CLOSED;
+    const bool stopped = status < 0 && status != ZS_REMOTE_CANCEL && status != ZS_LINK_CLOSED && peer;
     if (stopped) {
         BYTE abort[2 * kAbortCans];
         std::memset(abort, CAN, kAbortCans);
@@ -1224,12 +1254,14 @@ TransferResult GFZmodem::Finish(bool sending, int status) {
     if (sending && status == ZS_CANCELLED) {
         m_reader.Purge();
     } else if (!sending && stopped) {
-        // What the sender sent before it read that is no one's to see.
+        // What the sender sent before it read that is no one's to see, however long it goes on.
+        m_events.OnStatus(kWaitForSenderText);
         SenderEnd sender(m_senderInData, m_subpacketTaken, m_lastFormat == ZBIN32, m_received.get(),
                          m_receivedSample);
-        m_unreadFront += DrainSender(1000, 10000, sender);
+        m_unreadFront += DrainSender(kPadTimeoutMs, sender);
     }
-    if (sending && status == 0 && m_monitor->filesCompleted == 0 && m_skipped.empty())
+    // Files the receiver skipped were not sent either.
+    if (sending && status == 0 && m_monitor->filesCompleted == 0)
         status = ZS_NOTHING_SENT;
     m_monitor->ReportStatus(status);
 

@@ -42,6 +42,7 @@ enum ZmodemStatus : int {
     ZS_SKIPPED = -933,        // internal: the receiver skipped the file
     ZS_FILE_DONE = -934,      // internal: the receiver confirmed the file while we were resending
     ZS_LONG_FILE_INFO = -935, // a file's name too long to take: the file was skipped
+    ZS_NO_SENDER = -936,      // receiver: no sender spoke within the time the header waits allow
 };
 
 // The text for an end code ("" for 0).
@@ -107,9 +108,10 @@ protected:
     // Forgets what is queued and not yet written (the receiver asked for other data).
     void DropOutput() { m_outputLength = 0; }
     // After the sender was told to stop: reads and drops what it still sends, until its stream has
-    // plainly ended or the line has been quiet for quietMs (at most limitMs). Returns the host's own
-    // output read meanwhile, for the session; what follows stays unread.
-    std::string DrainSender(DWORD quietMs, DWORD limitMs, zmodem::SenderEnd& sender);
+    // plainly ended or the line has been quiet for quietMs, however long that takes (or until the owner
+    // abandons the transfer, or the link closes). Returns the host's own output read meanwhile, for the
+    // session; what follows stays unread.
+    std::string DrainSender(DWORD quietMs, zmodem::SenderEnd& sender);
 
 private:
     // The link as the reader sees it: a read that may wait writes the queued output first, so that no
@@ -259,6 +261,7 @@ private:
     CStringArray m_skipped;
 
     // Receiver state.
+    bool m_senderHeard = false; // the sender said something: a stop may be sent to it
     CString m_announced;
     CString m_localPath;
     bool m_temporary = false;

@@ -72,6 +72,18 @@ TEST(HostNames, ControlCharactersAndPortsAreRefused) {
     }
 }
 
+// A serial line's or a modem's name is the user's own label, not looked up: anything goes but a control
+// character, which would reach every list of recent hosts as it does for a name that is looked up.
+TEST(HostNames, ALabelIsFreeButForControlCharacters) {
+    for (const char* protocol : {"RS232", "modem", "nvt2", "telnet"}) {
+        SCOPED_TRACE(protocol);
+        EXPECT_NE(HostNameRefusal("bell\x07host", protocol).find("control character"), CString::npos);
+        EXPECT_NE(HostNameRefusal("esc\x1b]0;title\x07", protocol).find("control character"), CString::npos);
+        const bool label = std::string(protocol) != "telnet";
+        EXPECT_EQ(HostNameRefusal("Office modem: line 2", protocol).empty(), label);
+    }
+}
+
 // Each form, as a host name field takes it (the host alone) and as a URL's host part (a port may follow, an
 // IPv6 address then in brackets).
 TEST(HostNames, EveryFormGetsTheOneJudgement) {

@@ -220,6 +220,11 @@ TEST_F(ModemPlugin, TheFarSideHangingUpEndsTheConnection) {
     if (!ended)
         ZnlCloseConnection(handle); // lets the reader go
     reader.join();
+    // A client that reads only what has arrived counts first: the count says the connection is lost.
+    DWORD waiting = 0;
+    qrtSetErrorValue(0, 0);
+    EXPECT_FALSE(ZnlGetRXCount(handle, 0, &waiting));
+    EXPECT_EQ(qrtGetErrorValue(0), TRANSPORT_ERROR_LOST);
     EXPECT_EQ(shown, "Disconnected, remote party closed connection.");
     EXPECT_NE(seenText().find("NO CARRIER"), std::string::npos);
     EXPECT_TRUE(ZnlCloseConnection(handle));

@@ -76,6 +76,12 @@ void PtyPair::CloseMaster() {
     m_master = -1;
 }
 
+void PtyPair::ReleasePort() {
+    if (m_slave >= 0)
+        close(m_slave);
+    m_slave = -1;
+}
+
 bool SocatShell::Available() {
     return access("/usr/bin/socat", X_OK) == 0;
 }

@@ -21,6 +21,8 @@ public:
     // the kernel's buffer a moment later.
     bool WaitForPortInput(int timeoutMs = 10000);
     void CloseMaster();
+    // Lets go of the port's side that the pair holds, so that nobody holds the port.
+    void ReleasePort();
 
 private:
     int m_master = -1;

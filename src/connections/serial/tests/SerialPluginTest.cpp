@@ -222,6 +222,11 @@ TEST_F(SerialPlugin, TheFarSideGoingAwayIsALostConnection) {
     pty.Write("last");
     EXPECT_EQ(ReadSome(), "last");
     pty.CloseMaster();
+    // A client that reads only what has arrived counts first: the count says the connection is lost.
+    DWORD waiting = 99;
+    qrtSetErrorValue(0, 0);
+    EXPECT_EQ(GetRXCount(m_id, 0, &waiting), 0);
+    EXPECT_EQ(qrtGetErrorValue(0), TRANSPORT_ERROR_LOST);
     char buffer[16];
     DWORD count = 99;
     qrtSetErrorValue(0, 0);
@@ -316,7 +321,7 @@ TEST_F(SerialPlugin, APortInUseByAnotherProgramIsRefused) {
                               OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Open(pty.Port()), -1);
-    EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_SHARING_VIOLATION)) << "in use, not forbidden";
     CloseHandle(other);
     EXPECT_GE(Open(pty.Port()), 0);
 }

@@ -19,6 +19,7 @@
 
 #include <QTimer>
 
+#include "platform/Clock.h"
 #include "platform/IpcSocket.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/Automation.h"
@@ -78,6 +79,72 @@ TEST(TerminationRequest, EveryStopSignalIsTheSameCloseRequest) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         EXPECT_EQ(qrt::test::RunChild("StopSignalIsACloseRequest", {std::to_string(signal)}), 0)
             << strsignal(signal);
+}
+
+// args[0]: a folder. The test's first stop request closes the frame; the program then keeps through a
+// keeper that takes its time (until the test writes "go" there), the test's further requests coming
+// meanwhile, the last of them after the stuck-program limit.
+QRT_TEST_CHILD(FurtherStopsWhileKeeping) {
+    const std::string folder = args.at(0);
+    CWinApp app("keeping");
+    auto* owned = new CClosingFrame;
+    if (!owned->Create(nullptr, "Keeping", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}))
+        return 1;
+    app.m_pMainWnd = owned;
+    qrt::ui::CloseMainWindowOnTerminate();
+    qrt::test::WriteFile(folder + "/ready", "up\n");
+    if (!PumpUntil([&] { return owned->closes == 1; }))
+        return 2;
+    // The stuck-program limit is passed by hand, when the test says so.
+    qrt::ManualClock clock(GetTickCount64());
+    qrt::SetClock(&clock);
+    const auto until = [&](const char* name) {
+        const auto deadline = qrt::test::Deadline(60000);
+        while (!std::filesystem::exists(folder + "/" + name) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    qrt::ui::StopKeeper keeper([&] {
+        qrt::test::WriteFile(folder + "/keeping", "");
+        until("advance");
+        clock.Advance(3500);
+        qrt::test::WriteFile(folder + "/advanced", "");
+        until("go");
+        qrt::test::WriteFile(folder + "/kept", "kept\n");
+    });
+    keeper.KeepNow();
+    qrt::SetClock(nullptr);
+    app.m_pMainWnd = nullptr;
+    owned->DestroyWindow();
+    return 0;
+}
+
+// A program whose keepers take their time is not taken for a stuck one: further stop requests, however
+// late, never cut the keeping short. (The stuck-program limit counted from the request that ended the
+// loops, and the next request after it ended the program in the middle of its keeping.)
+TEST(TerminationRequest, FurtherStopsNeverCutKeepingShort) {
+    const std::string folder = qrt::test::TestHome() + "/keeping";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto until = [&](const std::string& name) {
+        const auto deadline = qrt::test::Deadline(20000);
+        while (!std::filesystem::exists(folder + "/" + name) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::filesystem::exists(folder + "/" + name);
+    };
+    const int pid = qrt::test::StartChild("FurtherStopsWhileKeeping", {folder});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(until("ready"));
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(until("keeping"));
+    kill(pid, SIGHUP);
+    // The stuck-program limit (three seconds) passes with the program still keeping.
+    qrt::test::WriteFile(folder + "/advance", "");
+    ASSERT_TRUE(until("advanced"));
+    kill(pid, SIGTERM);
+    qrt::test::WriteFile(folder + "/go", "");
+    EXPECT_EQ(qrt::test::WaitChild(pid, 20000), 0)
+        << "a further stop request ended the program while it kept";
+    EXPECT_EQ(qrt::test::ReadFile(folder + "/kept"), "kept\n");
 }
 
 // args: the display, the folder the keepers write into. A real window on the display, a box up over it

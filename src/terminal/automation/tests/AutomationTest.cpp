@@ -279,6 +279,16 @@ TEST_F(AutomationTest, HostDataAndTheScreenThroughTheDocument) {
     EXPECT_FALSE(True(m_dispatch, "Disconnect")) << "nothing left to disconnect";
 }
 
+// A client reading the connection itself learns that a serial line or modem has gone when it counts what
+// has arrived: the call fails and the session ends, as the reader's failed read ends it.
+TEST_F(AutomationTest, RetrieveDataOnALineThatHasGoneEndsTheSession) {
+    ASSERT_TRUE(True(m_dispatch, "SetStreamMode"));
+    ASSERT_TRUE(True(m_dispatch, "Connect"));
+    m_comms.Lose();
+    EXPECT_FALSE(True(m_dispatch, "RetrieveData"));
+    EXPECT_FALSE(m_document->IsConnected());
+}
+
 // A client reading the connection itself reads only what has arrived: on a connection whose reads wait
 // for the host (as a serial line's do) the call still answers at once. Outside stream mode, and while the
 // reader has not yet paused, the reader owns the connection and the call reads nothing.

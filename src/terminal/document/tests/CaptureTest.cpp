@@ -8,9 +8,13 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "engine/CTEPrinter.h"
+#include "platform/Clock.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Printing.h"
 #include "support/TestSupport.h"
@@ -274,7 +278,7 @@ TEST_F(CaptureTest, AFileThatStopsTakingWritesHandsTheCaptureOnAndSaysSoAtOnce) 
         const CString moved = m_document.GetCaptureBufferFile();
         EXPECT_TRUE(m_document.IsCapturing());
         EXPECT_NE(moved, first);
-        EXPECT_NE(told.find(first + "\ncannot be written: disk full"), CString::npos) << told;
+        EXPECT_NE(told.find(first + "\ncannot be written: No space left on device"), CString::npos) << told;
         EXPECT_NE(told.find(moved), CString::npos) << told;
         m_document.ProcessReceivedData("after\r\n", 7);
         expected += "after\r\n";
@@ -311,8 +315,11 @@ TEST_F(CaptureTest, AFileThatStopsTakingWritesHandsTheCaptureOnAndSaysSoAtOnce) 
 }
 
 // No file at all can take the data for a while (the temporary folder and the documents cannot be written
-// either): it is held, the user told once, and the first file that can take it gets all of it.
+// either): it is held, the user told once, and the first file that can take it gets all of it. Another
+// file is tried at most once a second, not for every block the host sends.
 TEST_F(CaptureTest, DataThatNoFileCanTakeIsHeldUntilOneCan) {
+    qrt::ManualClock clock(1000);
+    qrt::Clock* const previous = qrt::SetClock(&clock);
     const std::string folder = qrt::test::TestHome() + "/held";
     const std::string named = folder + "/capture.log";
     std::filesystem::create_directories(folder);
@@ -351,13 +358,17 @@ TEST_F(CaptureTest, DataThatNoFileCanTakeIsHeldUntilOneCan) {
     restore("TMPDIR", temp);
     restore("XDG_DOCUMENTS_DIR", documents);
     ASSERT_EQ(Documents(), ownDocuments);
+    m_document.ProcessReceivedData("three ", 6);
+    EXPECT_EQ(m_document.GetCaptureBufferFile(), named) << "tried again within the second";
+    clock.Advance(1000);
     CString moved;
     qrt::ui::ExpectMessageBox(IDOK, &moved);
-    m_document.ProcessReceivedData("three", 5);
+    m_document.ProcessReceivedData("four", 4);
     EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
     EXPECT_NE(moved.find(m_document.GetCaptureBufferFile()), CString::npos) << moved;
     m_document.StopCapture();
-    EXPECT_EQ(qrt::test::ReadFile(named), "before one two three");
+    EXPECT_EQ(qrt::test::ReadFile(named), "before one two three four");
+    qrt::SetClock(previous);
 }
 
 // The capture page changed while capture is on: the stop goes by where the capture went. The named file
@@ -499,3 +510,205 @@ TEST_F(CaptureTest, AFolderThatGoesAwayLeavesTheCaptureInPartsThatAreAllKept) {
     EXPECT_EQ(qrt::test::ReadFile(folder + ".gone/capture.log"), "first part");
     std::filesystem::remove(kept);
 }
+
+namespace {
+
+// Lines a host sends, numbered from `first`, in blocks of ten.
+std::string LinesFrom(int first, int count) {
+    std::string text;
+    for (int line = first; line < first + count; ++line)
+        text += "line " + std::to_string(line) + " of the host's output\r\n";
+    return text;
+}
+
+void Receive(CZnltermDoc& document, const std::string& text) {
+    for (std::size_t at = 0; at < text.size(); at += 400) {
+        const std::string block = text.substr(at, 400);
+        document.ProcessReceivedData(block.data(), static_cast<UINT>(block.size()));
+    }
+}
+
+// A file system of its own that a few kilobytes fill, as a full disk is full: root only.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& folder) : m_folder(folder) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        m_mounted = geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=48k") == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted)
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+// The selected capture file's folder is removed while capture runs and the host goes on sending: the
+// open file takes it all, and the stop, a person's or the program's end, reads it back and keeps the whole
+// capture in the documents, saying where. So does a capture whose connection closed and opened again
+// meanwhile.
+TEST_F(CaptureTest, ACaptureWhoseFolderIsRemovedIsReadBackAndKept) {
+    MemoryComms comms;
+    m_document.SetComms(&comms);
+    GiveConnection(m_document);
+    const std::string folder = qrt::test::TestHome() + "/capdir";
+    const std::string named = folder + "/cap.log";
+    const std::string kept = Documents() + "/cap.log";
+    const struct {
+        const char* name;
+        bool mayAsk;
+        bool reconnect;
+    } cases[] = {
+        {"Stop Capture", true, false},
+        {"the program's end", false, false},
+        {"Stop Capture after a reconnect", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(folder);
+        m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+        m_document.m_Session.captureToNamedFile = 1;
+        m_document.m_Session.captureFileName = named;
+        ASSERT_EQ(m_document.OpenConnection(), 1);
+        m_document.StartCapture();
+        ASSERT_EQ(m_document.GetCaptureBufferFile(), named);
+        const std::string before = LinesFrom(0, 300), after = LinesFrom(300, 300);
+        Receive(m_document, before);
+        std::filesystem::remove_all(folder);
+        if (c.reconnect) {
+            m_document.CloseConnection(FALSE);
+            ASSERT_EQ(m_document.OpenConnection(), 1);
+        }
+        Receive(m_document, after);
+        CString stopped;
+        if (c.mayAsk)
+            qrt::ui::ExpectMessageBox(IDOK, &stopped);
+        ::testing::internal::CaptureStderr();
+        m_document.StopCapture(c.mayAsk);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        m_document.CloseConnection(FALSE);
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        EXPECT_TRUE(Holds(kept, before + after));
+        EXPECT_NE((c.mayAsk ? stopped : said).find(kept), std::string::npos) << stopped << said;
+        EXPECT_NE((c.mayAsk ? stopped : said).find(named), std::string::npos) << stopped << said;
+        EXPECT_FALSE(std::filesystem::exists(named));
+        std::filesystem::remove(kept);
+    }
+}
+
+// A selected name that is no file is written into as it is and never replaced: a named pipe that a
+// program reads gets the capture; one that nobody reads is refused at the start with the reason, and the
+// data kept elsewhere; a device that takes no writes (a full one) says the system's reason at once, and
+// the stop keeps the data in the documents. A missing folder is named as the system names it.
+TEST_F(CaptureTest, APipeOrDeviceIsWrittenIntoAndNeverReplaced) {
+    const std::string folder = qrt::test::TestHome() + "/devices";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string pipe = folder + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    const auto kind = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : mode_t(0);
+    };
+
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    m_document.m_Session.captureFileName = pipe;
+    m_document.StartCapture();
+    ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
+    m_document.ProcessReceivedData("through the pipe", 16);
+    m_document.StopCapture();
+    char got[64] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 16);
+    EXPECT_STREQ(got, "through the pipe");
+    close(reader);
+    EXPECT_EQ(kind(pipe), mode_t(S_IFIFO));
+
+    CString started;
+    qrt::ui::ExpectMessageBox(IDOK, &started);
+    m_document.StartCapture();
+    EXPECT_NE(started.find(pipe + "\ncannot be written: a named pipe that no program reads"), CString::npos)
+        << started;
+    m_document.ProcessReceivedData("nobody reads", 12);
+    CString stopped;
+    qrt::ui::ExpectMessageBox(IDOK, &stopped);
+    m_document.StopCapture();
+    EXPECT_EQ(kind(pipe), mode_t(S_IFIFO));
+    const std::string keptPipe = Documents() + "/pipe";
+    EXPECT_NE(stopped.find(keptPipe), CString::npos) << stopped;
+    EXPECT_EQ(qrt::test::ReadFile(keptPipe), "nobody reads");
+    std::filesystem::remove(keptPipe);
+
+    m_document.m_Session.captureFileName = folder + "/missing/cap.log";
+    qrt::ui::ExpectMessageBox(IDOK, &started);
+    m_document.StartCapture();
+    EXPECT_NE(started.find("cannot be written: No such file or directory"), CString::npos) << started;
+    CString missingStopped;
+    qrt::ui::ExpectMessageBox(IDOK, &missingStopped);
+    m_document.StopCapture();
+    std::filesystem::remove(Documents() + "/cap.log");
+
+    if (geteuid() != 0)
+        return; // a device of the test's own needs root
+    // The full device's numbers, in a node of the test's own: a fault replaces nothing that matters.
+    const std::string device = folder + "/full";
+    ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    m_document.m_Session.captureFileName = device;
+    m_document.StartCapture(); // no box: a device is opened as it is
+    ASSERT_EQ(m_document.GetCaptureBufferFile(), device);
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    m_document.ProcessReceivedData("to a full device", 16);
+    EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
+    EXPECT_NE(told.find(device + "\ncannot be written: No space left on device"), CString::npos) << told;
+    qrt::ui::ExpectMessageBox(IDOK, &stopped);
+    m_document.StopCapture();
+    EXPECT_EQ(kind(device), mode_t(S_IFCHR));
+    const std::string keptDevice = Documents() + "/full";
+    EXPECT_NE(stopped.find(keptDevice), CString::npos) << stopped;
+    EXPECT_EQ(qrt::test::ReadFile(keptDevice), "to a full device");
+    std::filesystem::remove(keptDevice);
+}
+
+// A selected file on a disk that fills up holds the first part of the capture; when the disk is still full
+// at the stop, the whole capture is kept in the documents and the box says that the selected file holds
+// only the first part of it.
+TEST_F(CaptureTest, ASelectedFileLeftWithTheFirstPartSaysSo) {
+    const std::string folder = qrt::test::TestHome() + "/small-disk";
+    SmallDisk disk(folder);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a small file system of its own needs root";
+    const std::string named = folder + "/capture.log";
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = named;
+    m_document.StartCapture();
+    const std::string text = LinesFrom(0, 3000); // more than the disk holds
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    Receive(m_document, text);
+    EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
+    EXPECT_NE(told.find(named + "\ncannot be written: No space left on device"), CString::npos) << told;
+    const std::string first = qrt::test::ReadFile(named);
+    ASSERT_FALSE(first.empty());
+    ASSERT_LT(first.size(), text.size());
+
+    CString stopped;
+    qrt::ui::ExpectMessageBox(IDOK, &stopped);
+    m_document.StopCapture();
+    const std::string kept = Documents() + "/capture.log";
+    EXPECT_TRUE(Holds(kept, text));
+    EXPECT_NE(stopped.find(named), CString::npos) << stopped;
+    EXPECT_NE(stopped.find(kept), CString::npos) << stopped;
+    EXPECT_NE(stopped.find("only the part captured before"), CString::npos) << stopped;
+    EXPECT_EQ(qrt::test::ReadFile(named), first);
+    std::filesystem::remove(kept);
+}
+
+} // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "connections/settings/CConnectInfo.h"
 #include "connections/ssh/SshErrors.h"
@@ -15,6 +17,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
 #include "terminal/document/tests/DocTestSupport.h"
+#include "utils/RegistryHelpers.h"
 
 using namespace qrt::term::testing;
 
@@ -60,7 +63,7 @@ TEST_F(ConnectTest, ErrorCodesShowTheirMessages) {
         {0x20000513, "Remote server failed to create terminal session"},
         {0x20000011, "Error encountered in Host Support Client!\n\nMemory allocation failure."},
         {0x20000519, "Error encountered in Host Support Client!\n\nMemory allocation failure."},
-        // The plug-ins' system codes, worded as the system words them (a busy port is "access denied").
+        // The plug-ins' system codes, worded as the system words them.
         {5, "The following error occurred while attempting to access the device specified\n\nAccess is "
             "denied."},
         {32, "The following error occurred while attempting to access the device specified\n\nThe process "
@@ -76,6 +79,26 @@ TEST_F(ConnectTest, ErrorCodesShowTheirMessages) {
         EXPECT_EQ(m_document.OpenConnection(), 0);
         EXPECT_EQ(shown, c.text);
         EXPECT_FALSE(m_document.IsConnected());
+    }
+}
+
+// A serial port another session or program holds is said to be in use; a port the user may not open is
+// still "access denied".
+TEST_F(ConnectTest, ASerialPortHeldElsewhereIsSaidToBeInUse) {
+    m_document.GetConnectInfo()->SetProtocolName("RS232");
+    DeleteRegValue(HKEY_CURRENT_USER, "Common", "MRU Comm Port", 1);
+    const std::pair<DWORD, const char*> cases[] = {
+        {ERROR_SHARING_VIOLATION, "The port is in use by another session or program. End that connection, or "
+                                  "choose another port (Connection Properties, Configure)."},
+        {ERROR_ACCESS_DENIED, "Access is denied."},
+    };
+    for (const auto& [code, reason] : cases) {
+        m_comms.FailOpenWith(static_cast<int>(code));
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        EXPECT_EQ(m_document.OpenConnection(), 0);
+        EXPECT_EQ(shown, CString("The following error occurred while attempting to access device: COM1\n\n") +
+                             reason);
     }
 }
 
@@ -231,8 +254,6 @@ TEST_F(ConnectTest, NewSessionWhileConnectedAsksFirst) {
 
 } // namespace
 
-#include "utils/RegistryHelpers.h"
-
 namespace {
 
 BOOL Enabled(CZnltermDoc& document, UINT id) {
@@ -323,4 +344,29 @@ TEST_F(ConnectTest, DisconnectSendsTheClosureSequenceInsteadOfDroppingTheLine) {
         EXPECT_EQ(m_document.IsConnected(), c.stillConnected) << c.sequence;
         m_document.CloseConnection(TRUE);
     }
+}
+
+// At a stop the closure sequence waits until the host is quiet, read on the program's own thread; a reader
+// thread stuck in a read that does not let it go is still the connection's reader: nothing else reads
+// beside it, and the sequence is sent all the same.
+TEST_F(ConnectTest, AtAStopAReaderThatDoesNotEndIsTheOnlyReader) {
+    const CClosureInfo closure(FALSE, TRUE, "logout\\r", FALSE);
+    m_document.SetClosureInfo(&closure);
+    m_comms.SetMode(MemoryComms::Mode::Wedged);
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    ASSERT_TRUE(m_comms.WaitForReadsAtOnce(1, std::chrono::seconds(10)));
+    // A second read would wait with the first: both are let go then, and the test fails.
+    std::thread rescue([this] {
+        if (m_comms.WaitForReadsAtOnce(2, std::chrono::seconds(60)))
+            m_comms.Release();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    m_document.EndConnectionAtStop();
+    const auto took = std::chrono::steady_clock::now() - start;
+    m_comms.Release();
+    rescue.join();
+    EXPECT_EQ(m_comms.MostReadsAtOnce(), 1);
+    EXPECT_EQ(m_comms.Written(), "logout\r");
+    EXPECT_FALSE(m_document.IsConnected());
+    EXPECT_LT(took, std::chrono::seconds(6));
 }

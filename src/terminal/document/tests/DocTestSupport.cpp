@@ -32,6 +32,12 @@ void MemoryComms::HostSends(const std::string& bytes) {
     m_changed.notify_all();
 }
 
+void MemoryComms::Lose() {
+    std::lock_guard guard(m_lock);
+    m_lost = true;
+    m_changed.notify_all();
+}
+
 void MemoryComms::Release() {
     std::lock_guard guard(m_lock);
     m_released = true;
@@ -66,6 +72,17 @@ int MemoryComms::ReadsInProgress() const {
     return m_reads;
 }
 
+int MemoryComms::MostReadsAtOnce() const {
+    std::lock_guard guard(m_lock);
+    return m_mostReads;
+}
+
+bool MemoryComms::WaitForReadsAtOnce(int reads, std::chrono::milliseconds limit) {
+    std::unique_lock guard(m_lock);
+    m_changed.wait_for(guard, limit, [&] { return m_reads >= reads || m_released; });
+    return m_reads >= reads;
+}
+
 BOOL MemoryComms::OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD* handle, int* invokeHSS, int) {
     std::lock_guard guard(m_lock);
     ++m_opens;
@@ -77,6 +94,7 @@ BOOL MemoryComms::OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD* 
     }
     m_open = true;
     m_released = false;
+    m_lost = false;
     *handle = 7;
     return TRUE;
 }
@@ -92,6 +110,7 @@ BOOL MemoryComms::ReadConnection(DWORD, void* buffer, unsigned long size, unsign
     std::unique_lock guard(m_lock);
     *read = 0;
     ++m_reads;
+    m_mostReads = std::max(m_mostReads, m_reads);
     m_largestRead = std::max(m_largestRead, size);
     m_changed.notify_all();
     struct Done {
@@ -117,7 +136,11 @@ BOOL MemoryComms::ReadConnection(DWORD, void* buffer, unsigned long size, unsign
         *read = size;
         return TRUE;
     }
-    m_changed.wait(guard, [&] { return !m_open || !m_pending.empty() || m_mode != Mode::Normal; });
+    m_changed.wait(guard, [&] { return !m_open || m_lost || !m_pending.empty() || m_mode != Mode::Normal; });
+    if (m_lost) {
+        qrtSetErrorValue(0, TRANSPORT_ERROR_LOST);
+        return FALSE;
+    }
     if (!m_pending.empty()) {
         const std::size_t n = std::min<std::size_t>(size, m_pending.size());
         std::memcpy(buffer, m_pending.data(), n);
@@ -152,6 +175,11 @@ BOOL MemoryComms::WriteConnection(DWORD, const void* data, unsigned long length,
 
 unsigned long MemoryComms::GetRXCount(DWORD, unsigned long, unsigned long* count) {
     std::lock_guard guard(m_lock);
+    *count = 0;
+    if (m_lost) {
+        qrtSetErrorValue(0, TRANSPORT_ERROR_LOST);
+        return 0;
+    }
     *count = static_cast<unsigned long>(m_pending.size());
     return 1;
 }

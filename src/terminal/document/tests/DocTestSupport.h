@@ -2,6 +2,7 @@
 // a message pump with a bounded wait, and a document ready to connect.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,6 +33,8 @@ public:
     // Lets a wedged read return (the host finally answers with a close).
     void Release();
     void FailOpenWith(int errorCode) { m_openError = errorCode; }
+    // The line goes, as a serial device pulled out or a modem's call ends: counts and reads fail as lost.
+    void Lose();
     void RefuseWrites(int count) { m_refuseWrites = count; }
     void LimitWrite(unsigned long most) { m_writeLimit = most; }
     // The library fails to close (the connection ends all the same).
@@ -41,6 +44,11 @@ public:
     int Opens() const { return m_opens; }
     bool IsOpen() const;
     int ReadsInProgress() const;
+    // The most reads that were ever in progress at once.
+    int MostReadsAtOnce() const;
+    // Waits at most the limit until that many reads are in progress at once, or until Release; whether
+    // they were.
+    bool WaitForReadsAtOnce(int reads, std::chrono::milliseconds limit);
     unsigned long LargestRead() const;
 
     BOOL OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD* handle, int* invokeHSS, int) override;
@@ -66,7 +74,9 @@ private:
     std::string m_pending;
     bool m_open = false;
     bool m_released = false;
+    bool m_lost = false;
     int m_reads = 0;
+    int m_mostReads = 0;
     unsigned long m_largestRead = 0;
     int m_openError = 0;
     int m_opens = 0;

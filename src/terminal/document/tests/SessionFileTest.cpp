@@ -257,6 +257,42 @@ TEST_F(SessionFileTest, ASessionSavesUnderTheLongestNameItsFolderAllows) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
+// A session saved through a link is written where the link points and the link stays; a private session
+// file stays private, and a new one takes the mode the umask gives.
+TEST_F(SessionFileTest, ASessionSavedThroughALinkOrPrivateKeepsWhatItWas) {
+    const std::string folder = Folder() + "/linked";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/real");
+    const std::string real = folder + "/real/s.zzt", link = folder + "/s.zzt";
+    {
+        CZnltermDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        GiveConnection(document, "first.host");
+        ASSERT_TRUE(document.OnSaveDocument(real.c_str()));
+    }
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    struct stat status {};
+    ASSERT_EQ(stat(real.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666u & ~umask);
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    std::filesystem::create_symlink("real/s.zzt", link);
+    {
+        CZnltermDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        ASSERT_TRUE(document.OnOpenDocument(link.c_str()));
+        GiveConnection(document, "linked.host");
+        ASSERT_TRUE(document.OnSaveDocument(link.c_str()));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    ASSERT_EQ(stat(real.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    CZnltermDoc reread;
+    ASSERT_TRUE(reread.OnNewDocument());
+    ASSERT_TRUE(reread.OnOpenDocument(real.c_str()));
+    EXPECT_STREQ(reread.GetConnectInfo()->GetHostName(), "linked.host");
+}
+
 TEST_F(SessionFileTest, DamagedFilesAreRefusedAndLeaveTheOpenSessionAlone) {
     const std::string folder = Folder();
     const std::string good = folder + "/good.zzt";

@@ -268,3 +268,32 @@ TEST_F(SessionLifecycleTest, AConnectionFileOpenedByNameStaysInItsFile) {
 }
 
 } // namespace
+
+#include "utils/MRUList.h"
+
+namespace {
+
+// A modem's or a serial line's name is the user's own label, but one with a control character is refused
+// as a looked-up host name is: the session keeps its name and the recent hosts never list it.
+TEST(SessionHostLabel, AModemOrSerialLabelWithAControlCharacterIsRefused) {
+    qrt::ui::ResetAutomation();
+    TestKeyMapFactory keyMaps;
+    for (const char* protocol : {"modem", "RS232"}) {
+        SCOPED_TRACE(protocol);
+        CZnltermDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        document.GetConnectInfo()->SetProtocolName(protocol);
+        document.GetConnectInfo()->SetHostName("office");
+        CString told;
+        qrt::ui::ExpectMessageBox(IDOK, &told);
+        EXPECT_EQ(document.OpenURL("bell\x07line"), 0);
+        EXPECT_NE(told.find("control character"), CString::npos) << told;
+        EXPECT_STREQ(document.GetConnectInfo()->GetHostName(), "office");
+        for (const CString& entry : ReadMRUListEntries(
+                 HKEY_CURRENT_USER, "Software\\Corvane\\Quorbis 2007\\Common\\Remote System MRU", "MRU List"))
+            EXPECT_EQ(entry.find('\x07'), CString::npos) << "joined the recent hosts: " << entry;
+        EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+    }
+}
+
+} // namespace

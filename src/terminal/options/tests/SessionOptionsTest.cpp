@@ -156,8 +156,8 @@ TEST_F(OptionsTest, CaptureFileChecksNeverRemoveAnExistingFile) {
     });
     EXPECT_TRUE(RunOptionsCommand(&m_document, nullptr, ID_CAPTURE_PROPERTIES));
     EXPECT_EQ(message, "Invalid file name");
-    EXPECT_TRUE(closed == "The folder\n/sys\ncannot be written: access denied." ||
-                closed == "The folder\n/sys\ncannot be written: read-only file system.")
+    EXPECT_TRUE(closed == "The folder\n/sys\ncannot be written: Permission denied." ||
+                closed == "The folder\n/sys\ncannot be written: Read-only file system.")
         << closed;
     EXPECT_FALSE(std::filesystem::exists(fresh.c_str()));
     EXPECT_TRUE(std::filesystem::exists(existing.c_str()));

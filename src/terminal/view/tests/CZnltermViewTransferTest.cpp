@@ -21,7 +21,9 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/tests/ViewInFrame.h"
 #include "transfer/testing/PeerProcess.h"
@@ -30,6 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qrt::term::testing::ScreenText;
 
 // The session's connection is the peer's socket.
 class PeerComms final : public ITeComms {
@@ -69,6 +72,23 @@ public:
 private:
     qrt::transfer::testing::FdLink& m_link;
 };
+
+// Answers a progress dialog: waits until the transfer ends it, or presses its Cancel once patience is
+// out (a transfer that never ends is cancelled, so that the test goes on to fail).
+void RunProgress(qrt::ui::ModalWindow& progress, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    bool cancelled = false;
+    while (progress.IsOpen()) {
+        if (!cancelled && std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the transfer did not end by itself";
+            cancelled = progress.Press(IDCANCEL);
+        }
+        qrt::ui::ProcessPendingEvents();
+        pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+        if (poll(&wake, 1, 10) > 0)
+            qrt::AcknowledgeMessageQueueWake();
+    }
+}
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -293,6 +313,186 @@ TEST(ViewTransfers, AutomaticDownloadReceivesWhatTheHostStartsToSend) {
     qrt::ui::ResetAutomation();
     EXPECT_TRUE(ReadAll(destination) == content);
     EXPECT_EQ(data->m_bZmodemPromptPending, 0);
+    // Nothing of the sender's start ("rz" for a receiver, its ZRQINIT) or end stays on the screen.
+    const std::string screen = ScreenText(data);
+    EXPECT_EQ(screen.find_first_not_of(" \n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("**"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("000"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("OO"), std::string::npos) << screen;
+
+    document->CloseConnection(TRUE);
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
+// A sender that gives up at once (sz of a missing file) announces itself, says why and cancels, all in
+// one piece. With automatic downloads on, the receive its announcement starts reads its cancel and ends,
+// saying so; the shell, which sz has given back, gets nothing of the receive but its start, and the screen
+// shows sz's words but nothing of its framing.
+TEST(ViewTransfers, AnAutomaticDownloadEndsAtTheCancelThatCameWithItsStart) {
+    qrt::transfer::testing::FdLinkPair line;
+    PeerComms comms(*line.a);
+    const std::string cancel = std::string(10, '\x18') + std::string(10, '\b');
+    const std::string sz = "rz\r**\x18"
+                           "B00000000000000\r\x8a\x11"
+                           "sz: cannot open nothing.bin: No such file or directory\n" +
+                           cancel + "\r\nCan't open any requested files.\r\n" + cancel + "$ ";
+    ASSERT_EQ(line.b->Write(reinterpret_cast<const BYTE*>(sz.data()), sz.size()),
+              static_cast<int>(sz.size()));
+
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    document->SetComms(&comms);
+    document->GetConnectInfo()->SetProtocolName("telnet");
+    document->GetConnectInfo()->SetHostName("host.example");
+    CTeData* data = document->GetTeData();
+    data->m_bZmodemDetection = 1;
+    qrt::ui::ExpectModal(
+        {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+        [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(30)); });
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    EXPECT_TRUE(qrt::term::testing::PumpUntil(
+        [&] { return qrt::ui::PendingScripts() == 0 && !data->m_bZmodemPromptPending; }, 60000));
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    EXPECT_NE(told.find("cancelled by the other side"), CString::npos) << told;
+    EXPECT_TRUE(qrt::term::testing::PumpUntil(
+        [&] { return ScreenText(data).find("Can't open any requested files.") != std::string::npos; }));
+    const std::string screen = ScreenText(data);
+    EXPECT_EQ(screen.find("**"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("000"), std::string::npos) << screen;
+
+    std::string answered;
+    BYTE buffer[256];
+    for (int n; (n = line.b->Read(buffer, sizeof buffer, 200)) > 0;)
+        answered.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+    EXPECT_EQ(answered.find("**\x18"
+                            "B01"),
+              0u)
+        << answered;
+    EXPECT_EQ(answered.find("\x18"
+                            "B07"),
+              std::string::npos)
+        << answered; // no ZABORT
+    EXPECT_EQ(answered.find(std::string(2, '\x18')), std::string::npos) << answered;
+
+    document->CloseConnection(TRUE);
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+}
+
+// The host's Kermit started first (kermit -s): its first packet arrives before the user chooses Receive
+// and is not shown; the receive then takes it and the file arrives.
+TEST(ViewTransfers, AKermitReceiveChosenAfterTheSenderStartedTakesItsFirstPacketOffTheScreen) {
+    if (!qrt::transfer::testing::PeerProcess::Available("gkermit"))
+        GTEST_SKIP() << "gkermit is not installed (scripts/setup installs it)";
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("kermit-late-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "local");
+    std::ofstream(root / "host" / "late.txt", std::ios::binary) << "sent before the receive was chosen";
+    qrt::transfer::testing::PeerProcess gkermit;
+    ASSERT_TRUE(gkermit.Start({"gkermit", "-q", "-i", "-s", "late.txt"}, (root / "host").string(),
+                              qrt::transfer::testing::PeerProcess::Wiring::SocketPair,
+                              (root / "gkermit.log").string()));
+    PeerComms comms(gkermit.Link());
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    document->SetComms(&comms);
+    document->GetConnectInfo()->SetProtocolName("telnet");
+    document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    // The packet has come and been handled as the screen's.
+    ASSERT_TRUE(qrt::term::testing::PumpUntil([&] { return document->GetReadThread()->BlocksPosted() > 0; }));
+    qrt::ui::ProcessPendingEvents();
+    const std::string before = ScreenText(document->GetTeData());
+    EXPECT_EQ(before.find_first_not_of(" \n"), std::string::npos) << before;
+
+    qrt::ui::ExpectModal(
+        {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+        [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(180)); });
+    qrt::ui::ExpectModal(
+        qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+        [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "local" / "late.txt").string()}); });
+    view->SendMessage(WM_COMMAND, CZnltermView::kCommandKermitReceive, 0);
+    EXPECT_EQ(gkermit.Wait(180000), 0);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    EXPECT_EQ(ReadAll(root / "local" / "late.txt"), "sent before the receive was chosen");
+
+    document->CloseConnection(TRUE);
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
+// A send whose every file the host keeps its own copy of (rz skips them): the user is told that nothing
+// was sent, and which files were skipped.
+TEST(ViewTransfers, AZmodemSendSaysWhichFilesTheHostSkipped) {
+    if (!qrt::transfer::testing::PeerProcess::Available("rz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("zmodem-skipped-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "local");
+    for (const char* name : {"first.txt", "second.txt"}) {
+        std::ofstream(root / "local" / name, std::ios::binary) << "the user's " << name;
+        std::ofstream(root / "host" / name, std::ios::binary) << "the host's own " << name;
+    }
+    qrt::transfer::testing::PeerProcess rz;
+    ASSERT_TRUE(rz.Start({"rz", "-q"}, (root / "host").string(),
+                         qrt::transfer::testing::PeerProcess::Wiring::SocketPair,
+                         (root / "rz.log").string()));
+    PeerComms comms(rz.Link());
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    document->SetComms(&comms);
+    document->GetConnectInfo()->SetProtocolName("telnet");
+    document->GetConnectInfo()->SetHostName("host.example");
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog), [&](qrt::ui::ModalWindow&
+                                                                                          w) {
+        w.ChooseFiles({(root / "local" / "first.txt").string(), (root / "local" / "second.txt").string()});
+    });
+    qrt::ui::ExpectModal(
+        {qrt::ui::ModalKind::Dialog, 0, "Sending File(s)"},
+        [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(180)); });
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    view->SendMessage(WM_COMMAND, CZnltermView::kCommandZmodemSend, 0);
+    rz.Wait(180000);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    EXPECT_NE(told.find("No file was transferred"), CString::npos) << told;
+    EXPECT_NE(told.find("first.txt\nsecond.txt"), CString::npos) << told;
+    EXPECT_EQ(ReadAll(root / "host" / "first.txt"), "the host's own first.txt");
 
     document->CloseConnection(TRUE);
     document->SetModifiedFlag(FALSE);

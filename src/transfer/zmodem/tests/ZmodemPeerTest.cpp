@@ -1,6 +1,7 @@
 // Our ZMODEM engine against lrzsz, started on a socket pair: sz sending to our receiver and our sender
 // to rz, with several files, an empty one, 1 MiB of random bytes, escaped controls, a file rz declines,
 // and cancels from either side.
+#include "transfer/testing/ErringLink.h"
 #include "transfer/testing/PeerProcess.h"
 #include "transfer/testing/RecordingEvents.h"
 #include "transfer/zmodem/GFZmodem.h"
@@ -17,6 +18,7 @@ namespace qrt::transfer {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ErringLink;
 using testing::PeerProcess;
 using testing::RecordingEvents;
 
@@ -149,6 +151,64 @@ TEST_F(ZmodemPeer, FileRzDeclinesIsSkippedAlone) {
     EXPECT_EQ(result.filesCompleted, 2);
     EXPECT_EQ(qrt::test::ReadFile(folder + "/hello.txt"), "already here");
     EXPECT_TRUE(qrt::test::ReadFile(folder + "/random.bin") == qrt::test::ReadFile(files[2]));
+}
+
+// Every file rz keeps its own copy of: nothing was sent, and the send says so with the files' names.
+TEST_F(ZmodemPeer, ASendOfFilesRzAllDeclinesFailsNamingThem) {
+    std::string folder = Folder("rz-skip-all");
+    for (const auto& file : files)
+        qrt::test::WriteFile(folder + "/" + fs::path(file).filename().string(), "already here");
+    PeerProcess rz;
+    ASSERT_TRUE(rz.Start({"rz", "-q"}, folder, PeerProcess::Wiring::SocketPair, folder + "/../rz.log"));
+    BoundedEvents events(kPeerTimeoutMs);
+    GFZmodem sender(rz.Link(), clock, events);
+    TransferResult result = sender.Send(files);
+    rz.Wait(kPeerTimeoutMs);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.status, ZS_NOTHING_SENT) << result.reason;
+    EXPECT_EQ(result.skipped, files);
+    EXPECT_EQ(result.filesCompleted, 0);
+}
+
+// sz sending through a line that holds 256 KiB on their way and errs: a byte flipped in every 100 KB or
+// in every MiB, or a long stall. After each, what sz had on its way still comes before sz is back at the
+// data asked for again; the file arrives whole all the same.
+TEST_F(ZmodemPeer, SzSendsWholeFilesThroughALineThatErrs) {
+    constexpr size_t kDepth = 256 << 10;
+    const struct {
+        const char* what;
+        size_t size;
+        ErringLink::Faults faults;
+        const char* option;
+    } cases[] = {
+        {"a flipped byte in every 100 KB", 1 << 20, {.depth = kDepth, .flipEvery = 100000}, "-q"},
+        {"a flipped byte in every MiB", 3 << 20, {.depth = kDepth, .flipEvery = 1 << 20}, "-q"},
+        // Escaped controls make data look like the start of a header here and there.
+        {"controls escaped, a byte in 100 KB", 1 << 20, {.depth = kDepth, .flipEvery = 100000}, "-e"},
+        {"a 30 s stall", 1 << 20, {.depth = kDepth, .stallAt = 300000, .stallMs = 30000}, "-q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = Folder("erring");
+        qrt::test::WriteFile(source + "/big.bin", RandomBytes(c.size, static_cast<unsigned>(c.size)));
+        PeerProcess sz;
+        ASSERT_TRUE(sz.Start({"sz", "-q", c.option, "big.bin"}, source, PeerProcess::Wiring::SocketPair,
+                             folder + "/../sz.log"));
+        ErringLink line(sz.Link(), c.faults);
+        BoundedEvents events(kPeerTimeoutMs);
+        GFZmodem receiver(line, line, events);
+        receiver.SetNamesWithoutFolders(false);
+        receiver.SetReceiveFolder(folder);
+        TransferResult result = receiver.Receive();
+        EXPECT_EQ(sz.Wait(kPeerTimeoutMs), 0);
+        EXPECT_TRUE(line.Flipped() > 0 || line.Stalled());
+        EXPECT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(events.inner.received.size(), result.ok ? 1u : 0u);
+        if (!events.inner.received.empty()) {
+            EXPECT_TRUE(qrt::test::ReadFile(events.inner.received[0].path) ==
+                        qrt::test::ReadFile(source + "/big.bin"));
+        }
+    }
 }
 
 TEST_F(ZmodemPeer, CancelMidTransferFailsAndStopsThePeer) {

@@ -556,6 +556,111 @@ TEST(ZmodemTransfer, AStoppedReceiverLetsNothingOfATextFileThrough) {
     }
 }
 
+// A sender that goes on long after its receiver stopped (it reads the stop late: a stalled line, a deep
+// buffer): a data block every 200 ms for a minute, then its own cancel and the shell's line. The
+// receiver, cancelled or failed, discards all of it however long it goes on, and hands back the shell's
+// line alone.
+TEST(ZmodemTransfer, AStoppedReceiverDiscardsWhatItsSenderSendsForAsLongAsItGoesOn) {
+    ZmodemEncoder encoder;
+    BYTE out[kTransmitBuffer];
+    BYTE zero[4] = {};
+    const std::string data(reinterpret_cast<char*>(out), encoder.BinaryHeader(ZDATA, zero, false, out));
+    std::string damaged = RawSubpacket(std::string(1024, 'x'), ZCRCG);
+    damaged[100] = 'y';
+    const std::string shell = "rc=1\r\n$ ";
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed at a damaged block" : "cancelled");
+        SimWorld world;
+        RecordingEvents events;
+        TransferResult result;
+        std::string rest;
+        world.Run(
+            [&] {
+                ITransferLink& link = world.End(0);
+                auto write = [&](const std::string& bytes) {
+                    link.Write(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+                };
+                // Reads (and ignores) what the receiver sends for a while.
+                auto pause = [&](ULONGLONG ms) {
+                    BYTE buffer[256];
+                    for (const ULONGLONG until = world.NowMs() + ms; world.NowMs() < until;)
+                        link.Read(buffer, sizeof buffer, static_cast<DWORD>(until - world.NowMs()));
+                };
+                write(ScriptedStart());
+                pause(100);
+                write(ScriptedFile(std::string("a.bin\0", 6) + "10000000", nullptr));
+                pause(100);
+                write(data);
+                for (unsigned i = 0; i < 300; ++i) {
+                    write(fails && i == 1 ? damaged : RawSubpacket(RandomBytes(1024, i), ZCRCG));
+                    pause(200);
+                }
+                write(std::string(10, '\x18') + std::string(10, '\x08') + shell);
+            },
+            [&] {
+                GFZmodem receiver(world.End(1), world, events);
+                receiver.SetNamesWithoutFolders(false);
+                receiver.SetReceiveFolder(Folder("drained"));
+                if (fails)
+                    receiver.SetErrorLimit(1);
+                else
+                    events.cancelAtBytes = 1;
+                result = receiver.Receive();
+                rest = receiver.TakeUnread();
+                BYTE buffer[256];
+                for (int n;
+                     (n = world.End(1).Read(buffer, sizeof buffer, 600000)) != ITransferLink::ReadClosed;)
+                    rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(std::max(n, 0)));
+            });
+        EXPECT_EQ(result.status, fails ? ZS_TOO_MANY_ERRORS : ZS_CANCELLED) << result.reason;
+        EXPECT_TRUE(rest == shell) << rest.size()
+                                   << " bytes: " << ::testing::PrintToString(rest.substr(0, 60));
+    }
+}
+
+// Events whose user cancels once the link's clock reaches a time.
+class CancelAtTime final : public ITransferEvents {
+public:
+    CancelAtTime(ScriptLink& link, ULONGLONG ms) : m_link(link), m_ms(ms) {}
+    bool Continue() override { return m_link.now < m_ms; }
+    void OnFileName(const CString&) override {}
+    void OnStatus(const CString&) override {}
+    void OnProgress(ULONGLONG, ULONGLONG) override {}
+    void OnFileReceived(const ReceivedFile&) override {}
+
+private:
+    ScriptLink& m_link;
+    ULONGLONG m_ms;
+};
+
+// A receive that hears no sender (none was started, or it came and went before the receive began): it
+// ends by itself once as many header waits as the error limit allows have passed, saying why. It sends
+// the line nothing but its own start, cancelled meanwhile too: the line is a shell's, which would take a
+// stop sent there for a command line.
+TEST(ZmodemTransfer, AReceiveThatHearsNoSenderEndsAndSendsNoStop) {
+    for (bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "left alone");
+        ScriptLink link("Can't open any requested files.\r\n$ ");
+        CancelAtTime events(link, cancelled ? 30000 : 600000);
+        GFZmodem receiver(link, link, events);
+        receiver.SetReceiveFolder(Folder("no-sender"));
+        TransferResult result = receiver.Receive();
+        if (cancelled) {
+            EXPECT_TRUE(result.cancelled) << result.reason;
+        } else {
+            EXPECT_EQ(result.status, ZS_NO_SENDER) << result.reason;
+            EXPECT_EQ(result.reason, ZmodemStatusText(ZS_NO_SENDER));
+            EXPECT_GE(link.now, 100000u);
+            EXPECT_LT(link.now, 120000u);
+        }
+        EXPECT_EQ(link.written.find("**\x18"
+                                    "B01"),
+                  0u);
+        EXPECT_EQ(link.written.find("**", 1), std::string::npos) << link.written;
+        EXPECT_EQ(link.written.find(std::string(2, '\x18')), std::string::npos) << link.written;
+    }
+}
+
 // The receiver's last answer may come in one read with the host's next output: the sender hands it back.
 TEST(ZmodemTransfer, TheSenderHandsBackWhatFollowsTheReceiversLastAnswer) {
     // The receiver's end, adding the shell's output to the write that carries its ZFIN.
