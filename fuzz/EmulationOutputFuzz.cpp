@@ -2,8 +2,10 @@
 // into blocks of a size the input chooses, go through CheckOutput as the terminal feeds them. Whatever
 // the bytes, nothing may read or write outside the page, and the page must stay whole.
 // The first byte chooses the emulation (the VT family, whose character conversion differs between its
-// members, the Wyse 60 with its label look-ahead, the SCO and AT386 consoles, the TI928 and the TVI955);
-// the second the block size (1 to 64) and, with its high bits, 132 columns and scroll-back. The seeds
+// members, the Wyse 60 with its label look-ahead, the SCO and AT386 consoles, the TI928 and the TVI955)
+// and, above the emulations' count, a small page: 1 to 7 lines of 80, 1, 2 or 132 columns, so few that
+// the emulation's status lines would leave the host none; the second the block size (1 to 64) and, with
+// its high bits, 132 columns and scroll-back. The seeds
 // (corpus/emulation_output, and scripts/fuzz adds the recorded vttest streams) are real programs'
 // output recorded for each terminal type.
 #include <algorithm>
@@ -52,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     const char* emulation = kEmulations[data[0] % std::size(kEmulations)];
+    const int shape = data[0] / static_cast<int>(std::size(kEmulations)); // 0: the emulation's own size
     const int block = 1 + (data[1] & 0x3F);
     const bool wide = (data[1] & 0x40) != 0;
     const bool scrollback = (data[1] & 0x80) != 0;
@@ -63,8 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     terminal.SetComms(&comms);
     if (!terminal.OnNewTerminal(emulation) || !terminal.GetEmulator())
         __builtin_trap(); // the emulation must load, or nothing is being fuzzed
-    if (wide)
+    if (shape != 0) {
+        static const int kColumns[] = {80, 1, 2, 132};
+        terminal.SetDimensions(kColumns[(shape - 1) / 7 % std::size(kColumns)], 1 + (shape - 1) % 7);
+    } else if (wide) {
         terminal.SetDimensions(132, 24);
+    }
     if (scrollback)
         terminal.SetScrollbackSize(100);
     terminal.m_dwConnection = 1;
@@ -80,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (page->m_nCursorRow < 0 || page->m_nCursorRow >= page->m_nRows || page->m_nCursorCol < 0 ||
         page->m_nCursorCol > page->m_nColumns)
         __builtin_trap(); // the cursor left the page
+    // However small the page, the host keeps a region of lines to write and scroll in.
+    if (page->m_nTopMargin < 0 || page->m_nTopMargin > page->m_nBottomMargin ||
+        page->m_nBottomMargin >= page->m_nRows)
+        __builtin_trap();
     for (int row = 0; row < page->m_nRows; ++row)
         if (!page->GetCurrentLineInfo(row))
             __builtin_trap();

@@ -304,7 +304,9 @@ void CTeData::InvalidateCells(int row, int column, int width, int height) {
 void CTeData::SetDimensions(int columns, int lines) {
     // Sizes come from session files and hosts; the page tables hold at most TE_MAX_COLUMNS columns.
     m_nColumns = std::clamp(columns, 1, TE_MAX_COLUMNS);
-    m_nLines = std::max(lines, 1);
+    // The emulation's status and label lines come on top of at least one line the host can write and
+    // scroll: a page of reserved lines alone has no scrolling region, which every line operation needs.
+    m_nLines = std::max(lines, std::max(m_nTopReservedLines, 0) + std::max(m_nBottomReservedLines, 0) + 1);
     if (m_pThinClient != nullptr)
         m_pThinClient->SetDimensions(m_nColumns, m_nLines);
     if (CGenTePage* page = m_pCurrentPage) {

@@ -91,13 +91,13 @@ TEST(Gallery, ReportsEveryFaultThatAPersonSees) {
           "control 304 \"Beyond\": lies partly outside its window", "330 \"\": tab 1 has no label",
           "control 345: its list has no column headings", "control 346: a button without a text",
           "control 344: out of line with control 342 by", "350 \"Empty\": mostly empty",
-          "control 362: an empty text"})
+          "control 362: an empty text", "Alt+N is given to control 371 \"&Name:\" and control 373 \"&New\""})
         EXPECT_NE(run.out.find(report), std::string::npos) << report << "\n" << run.out;
     // Only the faulty dialog has problems; the sound one is shown too.
     EXPECT_EQ(run.out.find("310 \"Sound\""), std::string::npos) << run.out;
     EXPECT_TRUE(fs::exists(run.folder / "qrtgalleryfaults-310.png"));
-    EXPECT_NE(run.out.find("7 windows in"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(", 9 problems"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("8 windows in"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", 10 problems"), std::string::npos) << run.out;
 
     EXPECT_EQ(Gallery("missing", "/nonexistent/module.so").status, 1);
     const std::string bare = "'" +

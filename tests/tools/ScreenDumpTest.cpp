@@ -247,6 +247,8 @@ TEST(ScreenDump, BadArgumentsEndWithStatusTwo) {
         {"--size 80", "bad size"},
         {"--size 0x24", "bad size"},
         {"--size 201x24", "bad size"},
+        // No line left for the host beside the status line.
+        {"--type vt420 --size 80x1", "keeps 1 line for its status and labels, so its page has 2 lines"},
         {"--block 0", "bad block size"},
         {"--frobnicate", "unknown option"},
         {"--png", "--png needs a file name"},

@@ -1,7 +1,8 @@
 // qrtgallery: shows every dialog template of the suite headless, saves each window as a PNG file in the
 // folder given with an HTML index of all of them, and reports every control that is clipped, overlaps
 // another or lies outside its window, and what else a person sees at a glance: blank tabs and buttons,
-// lists headed by column numbers, empty texts, fields out of line and windows left mostly empty. Its modules
+// lists headed by column numbers, empty texts, fields out of line, windows left mostly empty and Alt keys
+// that two controls of one window take. Its modules
 // are the shared objects of the library folder (loaded here, each with the resource table it registers) and
 // the programs the build lists beside the tool (each started with QRT_GALLERY, so that it shows its own
 // templates); files named on the command line replace both. A sample message box joins them. The status is 0
@@ -31,7 +32,7 @@ constexpr const char* kUsage =
     "folder and every program the build lists in qrtgallery-programs.txt), saves each window as\n"
     "FOLDER/<module>-<dialog>.png with FOLDER/index.html, and reports controls that are clipped, overlap\n"
     "each other or lie outside their window, blank tabs and buttons, lists headed by column numbers,\n"
-    "empty texts, fields out of line and windows left mostly empty.\n";
+    "empty texts, fields out of line, windows left mostly empty and Alt keys two controls take.\n";
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

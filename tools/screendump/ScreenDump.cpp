@@ -323,6 +323,13 @@ int main(int argc, char** argv) {
     data.SetComms(&replies);
     if (!data.OnNewTerminal(library.c_str()) || data.GetEmulator() == nullptr)
         return Fail("cannot load the emulation of \"" + options.type + "\" (" + library + ")");
+    // The lines the emulation keeps for its status and labels come on top of one at least for the host.
+    const int reserved = data.m_nTopReservedLines + data.m_nBottomReservedLines;
+    if (options.columns > 0 && options.lines <= reserved)
+        return Fail("bad size \"" + std::to_string(options.columns) + "x" + std::to_string(options.lines) +
+                    "\": the terminal type \"" + options.type + "\" keeps " + std::to_string(reserved) +
+                    (reserved == 1 ? " line" : " lines") + " for its status and labels, so its page has " +
+                    std::to_string(reserved + 1) + " lines at least");
     if (options.columns > 0)
         data.SetDimensions(options.columns, options.lines);
     if (options.scrollback)

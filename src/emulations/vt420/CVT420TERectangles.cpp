@@ -115,10 +115,11 @@ void CVT420TE::CopyArea(CTeData* data, const int* parameters, int lastIndex) {
     std::vector<Cell> cells;
     cells.reserve(static_cast<std::size_t>(rows * columns));
     for (int r = 0; r < rows; ++r) {
-        CLineInfo* line = from->GetCurrentLineInfo(source.top + r);
+        // The area is read in the current page's bounds; a source page of fewer lines gives blanks.
+        CLineInfo* line = source.top + r < from->m_nRows ? from->GetCurrentLineInfo(source.top + r) : nullptr;
         for (int c = 0; c < columns; ++c) {
             const int column = source.left + c;
-            if (column < line->GetCount())
+            if (line != nullptr && column < line->GetCount())
                 cells.push_back({line->GetChar(column), line->GetByte(column), line->GetForeColour(column),
                                  line->GetBackColour(column), line->GetAttr(column)});
             else

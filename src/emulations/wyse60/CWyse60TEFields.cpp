@@ -1,5 +1,7 @@
 // Wyse 60 forms: the cursor's skip over protected cells, the unprotected-field moves, the STX and ETX
 // marks, the transmission of a block, a line or the page, and page switching.
+#include <algorithm>
+
 #include "emulations/wyse60/CWyse60TE.h"
 #include "engine/CGenTePage.h"
 
@@ -12,6 +14,13 @@ constexpr char kLF = 0x0A;             // the end of a block
 
 bool Protected(CGenTePage* page, int row, int column) {
     return page->Is_Erasable(row, column) == 0;
+}
+
+// The steps a field walk from `row` may take: each cell of the margins and of the start's row once. The
+// walk ends where it began, which a start outside the margins never comes back to.
+int WalkCells(const CGenTePage* page, int row) {
+    return (std::max(page->m_nBottomMargin, row) - std::min(page->m_nTopMargin, row) + 1) * page->m_nColumns +
+           1;
 }
 
 } // namespace
@@ -116,7 +125,12 @@ void CWyse60TE::NextUnprotectedField(CTeData* data, int row, int column) {
     CGenTePage* page = data->GetCurrentPage();
     int r = row;
     int c = column;
+    int cells = WalkCells(page, row);
     auto step = [&] {
+        if (--cells <= 0) {
+            r = row, c = column;
+            return false;
+        }
         if (++c >= page->m_nColumns) {
             c = 0;
             if (++r > page->m_nBottomMargin)
@@ -136,7 +150,12 @@ void CWyse60TE::PreviousUnprotectedField(CTeData* data, int row, int column) {
     CGenTePage* page = data->GetCurrentPage();
     int r = row;
     int c = column;
+    int cells = WalkCells(page, row);
     auto step = [&] {
+        if (--cells <= 0) {
+            r = row, c = column;
+            return false;
+        }
         if (--c < 0) {
             c = page->m_nColumns - 1;
             if (--r < page->m_nTopMargin)

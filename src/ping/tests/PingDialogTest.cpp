@@ -240,3 +240,24 @@ TEST_F(PingDialog, TheSystemMenusAboutItemShowsTheAboutBox) {
         EXPECT_TRUE(w.Press(IDOK));
     });
 }
+
+// A host name as long as a name may be (253 characters) among the recent ones leaves the window as wide as
+// the other names make it: the box shows it in its open list, and its field scrolls.
+TEST_F(PingDialog, ALongestHostNameDoesNotWidenTheWindow) {
+    const auto width = [] {
+        LONG shown = 0;
+        Run("", [&shown](ModalWindow& w) {
+            RECT r{};
+            ::GetWindowRect(w.Handle(), &r);
+            shown = r.right - r.left;
+            EXPECT_EQ(qrt::ui::CheckWindowLayout(w.Handle()), CStringArray{});
+            EXPECT_TRUE(w.Press(IDOK));
+        });
+        return shown;
+    };
+    const LONG usual = width();
+    const std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                                std::string(63, 'c') + "." + std::string(61, 'd');
+    AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, longest.c_str(), 20, TRUE);
+    EXPECT_EQ(width(), usual);
+}

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -815,6 +817,13 @@ public:
         if (HWND h = HandleOf(this))
             NotifyParent(h, CBN_DROPDOWN);
         KeepListOutOfForeignWindow();
+        // The open list shows each item whole, as far as the screen lets it: the box is not made as wide as
+        // an item longer than its window may grow for.
+        QAbstractItemView* list = view();
+        const int items = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width();
+        const int room = screen() ? screen()->availableGeometry().width() : items;
+        list->setMinimumWidth(std::min(items, room));
         QComboBox::showPopup();
     }
     void hidePopup() override {

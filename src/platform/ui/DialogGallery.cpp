@@ -229,6 +229,8 @@ ModalScript Recorder(GalleryWindow& shown, const CString& folder) {
             shown.problems.push_back(problem);
         for (const CString& problem : CheckWindowLooks(w.Handle()))
             shown.problems.push_back(problem);
+        for (const CString& problem : CheckWindowAltKeys(w.Handle()))
+            shown.problems.push_back(problem);
         w.End(IDCANCEL);
     };
 }
@@ -277,6 +279,9 @@ void Show(const DialogTemplate& t, LPCSTR name, GalleryWindow& shown, const CStr
     } else if (t.style & WS_CHILD) {
         SamplePage page(name, t);
         CPropertySheet sheet((t.caption ? CString(t.caption) : shown.name).c_str());
+        // With the buttons of the suite's option sheets, OK and Cancel: the Apply and Help of the
+        // framework's sheet are no program's, and their Alt keys would be counted against the page's.
+        sheet.m_psh.dwFlags = (sheet.m_psh.dwFlags & ~PSH_HASHELP) | PSH_NOAPPLYNOW;
         sheet.AddPage(&page);
         sheet.DoModal();
         sheet.RemovePage(&page);

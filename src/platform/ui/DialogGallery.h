@@ -2,11 +2,11 @@
 // Each template of a module is shown headless as the program shows it: a template for which the module
 // registers a GallerySample by the program's own code (with sample contents; a page in its whole sheet;
 // pages built in code named); otherwise a popup template as a modal dialog, a page template (a child
-// with a title) in a property sheet of its own, a bar or form (a child without a title) alone in a plain
+// with a title) in a property sheet of its own with OK and Cancel, a bar or form (a child without a title) alone in a plain
 // window. Texts, lists and
 // combo boxes that a program fills at run time and that its template leaves empty get samples, so that
 // the picture shows the filled window. Each window is saved as a PNG file and checked
-// (CheckDialogTemplate, CheckWindowLayout, CheckWindowLooks).
+// (CheckDialogTemplate, CheckWindowLayout, CheckWindowLooks, CheckWindowAltKeys).
 //
 // Programs keep their templates in the program itself, which no other process can load: a program
 // started with QRT_GALLERY set to a folder shows its own templates and main windows (MainWindowGallery.h)

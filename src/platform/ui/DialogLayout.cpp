@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTreeView>
 
 #include "platform/ui/Controls.h"
@@ -641,6 +642,34 @@ int ComboBoxWidthLimit(const QWidget* combo) {
     return screen ? screen->availableGeometry().width() * 2 / 3 : QWIDGETSIZE_MAX;
 }
 
+ComboBoxItemWidths MeasureComboBoxItems(const QComboBox* combo) {
+    ComboBoxItemWidths widths;
+    const QFontMetrics metrics = combo->fontMetrics();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const int limit = ComboBoxWidthLimit(combo);
+    const auto measure = [&](const QString& text) {
+        if (text.isEmpty())
+            return;
+        const int width =
+            combo->style()
+                ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                   QSize(metrics.horizontalAdvance(text), metrics.height()), combo)
+                .width();
+        widths.longest = std::max(widths.longest, width);
+        if (width <= limit)
+            widths.shown = std::max(widths.shown, width);
+    };
+    for (int i = 0; i < combo->count(); ++i)
+        measure(combo->itemText(i));
+    if (combo->isEditable())
+        measure(combo->currentText());
+    else if (widths.longest > limit)
+        widths.shown = limit;
+    return widths;
+}
+
 void FitDialogLayout(QWidget* dialog, bool initial) {
     LayoutState* state = StateOf(dialog);
     QLayout* layout = dialog->layout();
@@ -688,18 +717,25 @@ void FitDialogLayout(QWidget* dialog, bool initial) {
         int width = std::clamp(widest + chrome, Px(*state, kFieldWidth), Px(*state, kListWidth));
         tree->setMinimumWidth(width);
     }
-    // A combo box never cuts its longest item off while the screen has room for it: an item longer than
-    // that (a stored name of thousands of characters) shows whole in the box's open list.
+    // A combo box never cuts its longest item off while the screen has room for it. An item longer than
+    // that (a stored name of thousands of characters) shows whole in the box's open list; a drop-down list
+    // grows as far as the screen lets it for such an item, a box with a field of its own (where a host
+    // name of 253 characters is typed) not at all, as its field scrolls.
     for (const auto& combo : state->combos) {
         if (!combo)
             continue;
-        const int widest = std::max(ComboBoxWidthLimit(combo), Px(*state, kFieldWidth));
-        if (combo->sizeHint().width() > widest) {
+        const int field = Px(*state, kFieldWidth);
+        const int widest = std::max(ComboBoxWidthLimit(combo), field);
+        const ComboBoxItemWidths items = MeasureComboBoxItems(combo);
+        if (items.longest > widest) {
             // Nor does the box ask for the room of such an item, which would widen its window.
             combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            combo->setMinimumContentsLength(widest / std::max(1, combo->fontMetrics().averageCharWidth()));
+            combo->setMinimumContentsLength(0);
+            combo->setMinimumWidth(std::clamp(items.shown, field, widest));
+            continue;
         }
-        combo->setMinimumWidth(std::clamp(combo->sizeHint().width(), Px(*state, kFieldWidth), widest));
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        combo->setMinimumWidth(std::clamp(combo->sizeHint().width(), field, widest));
     }
     // Everything is measured afresh and laid out here and now: before the window is first shown Qt
     // passes no change of a control on to the layouts, and once it is, the layout requests posted on

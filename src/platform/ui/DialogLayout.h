@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QComboBox;
+
 #include "platform/ui/DialogTemplate.h"
 
 namespace qrt::ui {
@@ -30,5 +32,16 @@ void FitDialogLayout(QWidget* dialog, bool initial);
 // The widest a combo box grows for its longest item: two thirds of its screen, so that its window stays
 // on the screen however long an item is (the box's open list shows such an item whole).
 int ComboBoxWidthLimit(const QWidget* combo);
+
+// The widths a combo box needs for its items (and its edited text): `longest` to show the longest whole,
+// `shown` to show what it grows for. A box grows for its longest item up to ComboBoxWidthLimit; a box
+// with a field of its own (a drop-down, not a drop-down list), whose field scrolls through a longer
+// text, only for the longest item it can show whole within that limit (0 when there is none). Either
+// way the open list shows such an item whole.
+struct ComboBoxItemWidths {
+    int longest = 0;
+    int shown = 0;
+};
+ComboBoxItemWidths MeasureComboBoxItems(const QComboBox* combo);
 
 } // namespace qrt::ui

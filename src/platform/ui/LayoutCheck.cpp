@@ -25,7 +25,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTreeView>
 
@@ -166,21 +165,8 @@ CString ContentsProblem(HWND h, QWidget* w) {
         return {};
     }
     if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        int widest = 0;
-        for (int i = 0; i < combo->count(); ++i)
-            widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
-        if (combo->isEditable())
-            widest = std::max(widest, metrics.horizontalAdvance(combo->currentText()));
-        if (widest == 0)
-            return {};
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.editable = combo->isEditable();
-        int width = w->style()
-                        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), w)
-                        .width();
         // As wide as the screen lets it grow, the box shows a longer item whole in its open list.
-        width = std::min(width, ComboBoxWidthLimit(combo));
+        const int width = MeasureComboBoxItems(combo).shown;
         if (width > combo->width())
             return "its longest item " + need(width, combo->width(), "of width");
         return {};

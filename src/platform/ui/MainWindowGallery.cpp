@@ -64,6 +64,8 @@ void Record(HWND window, GalleryWindow& shown, const CString& folder) {
         shown.problems.push_back(problem);
     for (const CString& problem : CheckWindowLooks(window))
         shown.problems.push_back(problem);
+    for (const CString& problem : CheckWindowAltKeys(window))
+        shown.problems.push_back(problem);
 }
 
 // Builds the window, shows it with its bars updated as when the program is idle, records it and

@@ -101,6 +101,8 @@ inline constexpr int SM_CYSMICON = 50;
 // (the window manager's frame may need more).
 inline constexpr int SM_CXMINTRACK = 34;
 inline constexpr int SM_CYMINTRACK = 35;
+// The buttons of the pointer (0 without one).
+inline constexpr int SM_CMOUSEBUTTONS = 43;
 inline constexpr int SM_CXMAXIMIZED = 61;
 inline constexpr int SM_CYMAXIMIZED = 62;
 // The rectangle of all screens together: where a window can be seen at all.

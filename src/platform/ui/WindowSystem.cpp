@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -1823,6 +1824,12 @@ int GetSystemMetrics(int index) {
     case SM_CXSMICON:
     case SM_CYSMICON:
         return 16;
+    case SM_CMOUSEBUTTONS: {
+        // As the window system counts them, less the wheel's (X gives the wheel buttons 4 to 7 and its
+        // pointer 32 in all): left, middle, right and two on the side at most.
+        const QPointingDevice* pointer = QPointingDevice::primaryPointingDevice();
+        return pointer ? std::clamp(pointer->buttonCount(), 0, 5) : 0;
+    }
     default:
         return 0;
     }

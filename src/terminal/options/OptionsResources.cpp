@@ -267,7 +267,7 @@ const DialogItem kClosureItems[] = {
     {DialogControl::Edit, IDC_CLOSURE_SEQUENCE, nullptr, ES_AUTOHSCROLL},
     {DialogControl::Static, IDC_CLOSURE_NOTE, "Insert:", 0, 0, 0, 0, 0, false, nullptr, DialogPlace::Row},
     {DialogControl::PushButton, IDC_CLOSURE_RETURN, "&Return"},
-    {DialogControl::PushButton, IDC_CLOSURE_TAB, "&Tab"},
+    {DialogControl::PushButton, IDC_CLOSURE_TAB, "T&ab"},
     {DialogControl::PushButton, IDC_CLOSURE_NEWLINE, "&Newline"},
     {DialogControl::PushButton, IDC_CLOSURE_BACKSPACE, "&Backspace"},
     {DialogControl::PushButton, IDC_CLOSURE_ESCAPE, "&Escape"},

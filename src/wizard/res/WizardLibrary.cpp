@@ -200,7 +200,7 @@ const DialogItem kShortcutItems[] = {
      12},
     {.kind = DialogControl::PushButton,
      .id = IDC_CHANGE_ICON,
-     .text = "C&hange Icon...",
+     .text = "Change &Icon...",
      .style = WS_TABSTOP,
      .x = 96,
      .y = 104,

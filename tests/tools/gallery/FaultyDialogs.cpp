@@ -1,7 +1,8 @@
 // A module for the gallery's own test: windows with the faults its checks must report (a control that
 // covers another, one whose text does not fit, one beyond the window's edge, a blank tab, a blank
 // button, a list headed by column numbers, a field out of line with its column, a text the program
-// leaves empty, a window its controls mostly leave empty), and a sound one.
+// leaves empty, a window its controls mostly leave empty, two controls that take one Alt key), and a sound
+// one.
 #include "platform/Resources.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CommonControls.h"
@@ -61,6 +62,14 @@ const qrt::ui::GallerySample kEmptyTextSample(360, [] {
     dialog.DoModal();
 });
 
+const DialogItem kAltKeyItems[] = {
+    {DialogControl::Static, 371, "&Name:"},
+    {DialogControl::Edit, 372, nullptr, ES_AUTOHSCROLL},
+    {DialogControl::PushButton, 373, "&New"},
+    {DialogControl::PushButton, IDOK, "OK", BS_DEFPUSHBUTTON},
+};
+const DialogTemplate kAltKeyDialog = MakeDialogTemplate("Alt Keys", 0, 0, 0, kAltKeyItems);
+
 const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(300), &kFaultyDialog, sizeof kFaultyDialog},
     {RT_DIALOG, MAKEINTRESOURCE(310), &kSoundDialog, sizeof kSoundDialog},
@@ -68,6 +77,7 @@ const ResourceEntry kEntries[] = {
     {RT_DIALOG, MAKEINTRESOURCE(340), &kLooksDialog, sizeof kLooksDialog},
     {RT_DIALOG, MAKEINTRESOURCE(350), &kEmptyDialog, sizeof kEmptyDialog},
     {RT_DIALOG, MAKEINTRESOURCE(360), &kEmptyTextDialog, sizeof kEmptyTextDialog},
+    {RT_DIALOG, MAKEINTRESOURCE(370), &kAltKeyDialog, sizeof kAltKeyDialog},
 };
 const ModuleResources kResources{nullptr, 0, kEntries, std::size(kEntries)};
 

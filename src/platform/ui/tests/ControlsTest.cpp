@@ -5,7 +5,9 @@
 #include <fstream>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QWidget>
 
 #include "platform/Resources.h"
@@ -442,6 +444,23 @@ TEST_F(ControlsTest, StandardControlsFollowTheirStyles) {
     EXPECT_EQ(w.GetCheck(IDC_THREE), BST_CHECKED);
     w.Press(IDC_THREE);
     EXPECT_EQ(w.GetCheck(IDC_THREE), BST_INDETERMINATE);
+}
+
+// A box narrower than an item (a box with a field of its own grows only for what it can show whole)
+// opens a list that shows the item whole.
+TEST_F(ControlsTest, TheOpenListShowsAnItemWiderThanItsBox) {
+    auto* editable = static_cast<CComboBox*>(host.GetDlgItem(IDC_EDITABLE));
+    const CString item = "a-host-name-much-longer-than-its-box.example.com";
+    editable->AddString(item.c_str());
+    auto* box = qobject_cast<QComboBox*>(qrt::ui::WidgetOf(editable->m_hWnd));
+    ASSERT_NE(box, nullptr);
+    const int itemWidth = box->fontMetrics().horizontalAdvance(QString::fromStdString(item));
+    ASSERT_LT(box->width(), itemWidth);
+    editable->ShowDropDown(TRUE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_TRUE(box->view()->isVisible());
+    EXPECT_GT(box->view()->width(), itemWidth);
+    editable->ShowDropDown(FALSE);
 }
 
 // Alt and a button's letter click it before the next key is read: Enter typed right behind Alt+B must
