@@ -315,8 +315,9 @@ TEST_F(FileSystem, SavesWriteWhereALinkPointsAndKeepWhatTheFileWas) {
         }
         // A folder that is not there is said in the system's words.
         EXPECT_FALSE(save.save(real + "/gone/r.zzr"));
-        if (std::string(save.how) != "WritePrivateProfileString")
+        if (std::string(save.how) != "WritePrivateProfileString") {
             EXPECT_EQ(FileErrorReason(), "No such file or directory");
+        }
         // Nothing of the saves is left beside the files.
         for (const std::string& folder : {real, links})
             for (const auto& entry : std::filesystem::directory_iterator(folder))
