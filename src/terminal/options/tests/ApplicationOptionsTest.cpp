@@ -48,8 +48,9 @@ TEST_F(OptionsTest, ApplicationValuesClosureAndMouseMappingsReachTheSession) {
         const int buttons = GetSystemMetrics(43);
         EXPECT_EQ(buttons, 3) << "the pointer of the tests' screen has three buttons";
         ASSERT_EQ(w.ItemCount(IDC_MOUSE_LIST), buttons >= 3 ? 9 : 6);
-        if (buttons >= 3)
+        if (buttons >= 3) {
             EXPECT_EQ(w.ItemText(IDC_MOUSE_LIST, 3).substr(0, 20), "Middle Single Click:");
+        }
         EXPECT_NE(::SendMessage(w.Item(IDC_MOUSE_ICON), STM_GETICON, 0, 0), 0); // the mouse's picture
         const int rightSingle = buttons >= 3 ? 6 : 3;
         EXPECT_EQ(w.ItemText(IDC_MOUSE_LIST, rightSingle),
