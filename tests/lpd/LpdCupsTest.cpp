@@ -1627,7 +1627,13 @@ TEST_F(LpdCups, AReleaseNeverReachesAnotherJobThatTookTheDocumentsNumber) {
     EXPECT_TRUE(WaitFor([&] { return !Printed().empty(); }, 600)) << LongState("lpdcups");
     ASSERT_TRUE(document->WaitUntilIdle(60000));
     EXPECT_EQ(Printed(), std::vector<std::string>{"joe's document\n"});
-    atCups = ActiveAtCups("lpdcups");
+    // The printed copy is out before CUPS marks its job completed.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            atCups = ActiveAtCups("lpdcups");
+            return atCups.size() == 1;
+        },
+        600));
     ASSERT_EQ(atCups.size(), 1u);
     EXPECT_EQ(atCups[0].id, number);
     EXPECT_TRUE(atCups[0].held) << "the other user's job was let print";
