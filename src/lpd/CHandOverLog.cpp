@@ -63,7 +63,13 @@ void CHandOverLog::Open(const CString& controlPath) {
             continue;
         }
         if (id == "held") {
-            m_entries[index] = Entry{uuid, false, 0, true, false, 0};
+            m_entries[index] = Entry{uuid, false, 0, true, false, 0, {}};
+            continue;
+        }
+        if (id == "operator") {
+            const auto it = m_entries.find(index);
+            if (it != m_entries.end() && it->second.uuid == uuid)
+                it->second.operatorHold = state;
             continue;
         }
         if (!id.empty() && !ParseNumber(id, &job))
@@ -77,7 +83,8 @@ void CHandOverLog::Open(const CString& controlPath) {
                                  static_cast<DWORD>(job),
                                  !id.empty() && (state == "held" || releasing),
                                  releasing,
-                                 static_cast<DWORD>(subscription)};
+                                 static_cast<DWORD>(subscription),
+                                 {}};
     }
 }
 
@@ -101,7 +108,7 @@ bool CHandOverLog::Append(const CString& text) {
 bool CHandOverLog::Sending(size_t line, const CString& uuid, bool held) {
     if (!Append(std::to_string(line) + " " + uuid + (held ? " held\n" : "\n")))
         return false;
-    m_entries[line] = Entry{uuid, false, 0, held, false, 0};
+    m_entries[line] = Entry{uuid, false, 0, held, false, 0, {}};
     return true;
 }
 
@@ -110,8 +117,17 @@ bool CHandOverLog::NotTaken(size_t line, const CString& uuid) {
     return Append(std::to_string(line) + " " + uuid + " none\n");
 }
 
+bool CHandOverLog::HeldForOperator(size_t line, const CString& uuid, const CString& why) {
+    const auto it = m_entries.find(line);
+    if (it == m_entries.end() || it->second.uuid != uuid || why.empty() ||
+        why.find_first_of(" \t\r\n") != CString::npos)
+        return false;
+    it->second.operatorHold = why;
+    return Append(std::to_string(line) + " " + uuid + " operator " + why + "\n");
+}
+
 bool CHandOverLog::Sent(size_t line, const CString& uuid, DWORD id, bool held) {
-    m_entries[line] = Entry{uuid, true, id, held, false, 0};
+    m_entries[line] = Entry{uuid, true, id, held, false, 0, {}};
     return Append(std::to_string(line) + " " + uuid + " " + std::to_string(id) + (held ? " held\n" : "\n"));
 }
 
@@ -119,7 +135,7 @@ bool CHandOverLog::Releasing(size_t line, const CString& uuid, DWORD id, DWORD w
     if (!Append(std::to_string(line) + " " + uuid + " " + std::to_string(id) + " releasing " +
                 std::to_string(witness) + "\n"))
         return false;
-    m_entries[line] = Entry{uuid, true, id, true, true, witness};
+    m_entries[line] = Entry{uuid, true, id, true, true, witness, {}};
     return true;
 }
 

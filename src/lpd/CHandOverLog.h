@@ -21,8 +21,10 @@
 // <id> held" once the print system took it (and again when it did not release it), "<line> <uuid> <id>
 // releasing" before its release is asked for, "<line> <uuid> <id>" once it was released (or, for a
 // document sent without a hold, as soon as it was taken), "<line> <uuid> none" when the print system
-// refused it. "<line> <uuid>" is a document sent without a hold whose answer was not heard, as earlier
-// versions wrote it. A line the server did not finish (it was stopped while writing it) is not read.
+// refused it, "<line> <uuid> operator <why>" once the document may have printed and its job waits for the
+// operator (why: a word for the reason; it holds until a later line of the document). "<line> <uuid>" is a
+// document sent without a hold whose answer was not heard, as earlier versions wrote it. A line the server
+// did not finish (it was stopped while writing it) is not read.
 #pragma once
 
 #include <map>
@@ -49,6 +51,7 @@ public:
         bool held = false;      // sent held and not released yet
         bool releasing = false; // held, and its release asked for without an answer
         DWORD witness = 0;      // while releasing: the print system's witness of its restarts (0: none)
+        CString operatorHold;   // why it may have printed and waits for the operator (empty: it does not)
     };
     // The entry of the line-th print line (from 0); null when it was never sent.
     const Entry* Find(size_t line) const;
@@ -67,6 +70,8 @@ public:
     bool Releasing(size_t line, const CString& uuid, DWORD id, DWORD witness);
     // The print system answered that it does not take the document: it was never handed over.
     bool NotTaken(size_t line, const CString& uuid);
+    // The document may have printed, and its job waits for the operator, for the reason why (one word).
+    bool HeldForOperator(size_t line, const CString& uuid, const CString& why);
 
 private:
     bool Append(const CString& text);

@@ -447,8 +447,14 @@ void CPrintQueue::RefreshSpoolerJobs() {
         look = m_document.Watch().Snapshot(m_printer);
     std::vector<qrt::printing::SpoolerJobEntry>& spooled = look.jobs;
     std::sort(spooled.begin(), spooled.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-    const auto listed = [&](DWORD id) {
-        return std::any_of(spooled.begin(), spooled.end(), [&](const auto& job) { return job.id == id; });
+    // A job is the server's by its job-uuid alone: CUPS gives the number of a job it lost to another job.
+    const auto uuidOf = [&](DWORD id) {
+        const auto it = look.known.find(id);
+        return it == look.known.end() ? CString() : it->second.uuid;
+    };
+    const auto listed = [&](const CString& uuid) {
+        return std::any_of(spooled.begin(), spooled.end(),
+                           [&](const auto& job) { return uuidOf(job.id) == uuid; });
     };
     // What CUPS no longer lists, by a look begun after the server noted it, is done with; a look CUPS did
     // not answer lists nothing and says nothing.
@@ -470,32 +476,31 @@ void CPrintQueue::RefreshSpoolerJobs() {
         const auto it = look.known.find(id);
         return it == look.known.end() ? nullptr : &it->second;
     };
-    const auto ours = [&](const qrt::printing::SpoolerJobEntry& job) {
-        const PrintSystemJob* cups = known(job.id);
+    const auto ours = [&](const qrt::printing::SpoolerJobEntry& job, const CString& uuid) {
         const bool working = std::any_of(m_workers.begin(), m_workers.end(), [&](const auto& worker) {
             const auto documents = worker->SpoolerDocuments();
             const auto unanswered = worker->UnansweredUuids();
-            return std::any_of(documents.begin(), documents.end(),
-                               [&](const auto& d) { return d.id == job.id; }) ||
-                   (worker->IsPrinting() && job.document == worker->DocumentName()) ||
-                   (cups && std::find(unanswered.begin(), unanswered.end(), cups->uuid) != unanswered.end());
+            return (worker->IsPrinting() && job.document == worker->DocumentName()) ||
+                   (!uuid.empty() &&
+                    (std::any_of(documents.begin(), documents.end(),
+                                 [&](const auto& d) { return d.uuid == uuid; }) ||
+                     std::find(unanswered.begin(), unanswered.end(), uuid) != unanswered.end()));
         });
-        return working || std::any_of(m_held.begin(), m_held.end(), [&](const HeldJob& held) {
-                   return std::find(held.heldAtPrinter.begin(), held.heldAtPrinter.end(), job.id) !=
-                              held.heldAtPrinter.end() ||
-                          (cups && std::find(held.unsettled.begin(), held.unsettled.end(), cups->uuid) !=
-                                       held.unsettled.end());
-               });
+        return working ||
+               (!uuid.empty() && std::any_of(m_held.begin(), m_held.end(), [&](const HeldJob& held) {
+                   return std::find(held.unsettled.begin(), held.unsettled.end(), uuid) !=
+                          held.unsettled.end();
+               }));
     };
     CString localHost;
     for (const auto& job : spooled) {
         const PrintSystemJob* cups = known(job.id);
         const CString uuid = cups ? cups->uuid : CString();
         // Withdrawn by a removal, or a request the server gave up on: cancelled as soon as the watch can.
-        if (m_withdrawn.count(job.id) || (!uuid.empty() && IsWithdrawn(m_printer, uuid)))
+        if (!uuid.empty() && (m_withdrawn.count(uuid) || IsWithdrawn(m_printer, uuid)))
             continue;
-        auto it = m_spooled.find(job.id);
-        if (it == m_spooled.end() && ours(job))
+        auto it = uuid.empty() ? m_spooled.end() : m_spooled.find(uuid);
+        if (it == m_spooled.end() && ours(job, uuid))
             continue;
         ReleasedDocument released;
         const bool wasReleased = !uuid.empty() && FindReleased(m_printer, uuid, &released);
@@ -537,10 +542,13 @@ void CPrintQueue::RefreshSpoolerJobs() {
         Entry e;
         e.job = worker->JobName() + "\t" + worker->RemoteHost();
         e.document = worker->DocumentName();
+        // A job that waited for the operator says so while the worker asks whether it still does.
+        const CString held = worker->OperatorHold();
         const ULONGLONG waited = worker->IsPrinting() ? worker->WaitingForPrintSystem() : silent;
-        e.status = waited >= kSlowAnswerMs ? WaitingState(worker->IsPrinting(), waited)
-                   : worker->IsPrinting()  ? "Printing"
-                                           : "Spooling";
+        e.status = !held.empty()             ? "Held - " + held
+                   : waited >= kSlowAnswerMs ? WaitingState(worker->IsPrinting(), waited)
+                   : worker->IsPrinting()    ? "Printing"
+                                             : "Spooling";
         e.user = worker->ShownUser();
         entries.push_back(e);
     }
@@ -551,11 +559,11 @@ void CPrintQueue::RefreshSpoolerJobs() {
              CPrintThread::ShownUserOf(job.identity.user)});
 }
 
-void CPrintQueue::WithdrawSpooled(DWORD id, const CString& uuid) {
+void CPrintQueue::WithdrawSpooled(const CString& uuid) {
     if (!m_printSystem || uuid.empty())
         return;
     Withdraw(m_printer, uuid);
-    m_withdrawn[id] = m_document.Watch().LastBegun();
+    m_withdrawn[uuid] = m_document.Watch().LastBegun();
 }
 
 int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, const CString& agent) {
@@ -576,8 +584,8 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
             ++it;
             continue;
         }
-        for (DWORD id : it->heldAtPrinter)
-            m_withdrawn[id] = m_document.Watch().LastBegun();
+        for (const CString& uuid : it->unsettled)
+            m_withdrawn[uuid] = m_document.Watch().LastBegun();
         EndJobFiles(it->controlFile);
         DeleteValue(RecordName(it->identity.jobName, it->identity.remoteHost, it->controlFile).c_str(),
                     PrinterKey(m_printer));
@@ -590,8 +598,8 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
             ++it;
             continue;
         }
-        WithdrawSpooled(it->first, it->second.uuid);
-        ForgetReleased(m_printer, it->second.uuid);
+        WithdrawSpooled(it->first);
+        ForgetReleased(m_printer, it->first);
         it = m_spooled.erase(it);
         ++removed;
     }
@@ -602,13 +610,14 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
         m_printSystem ? m_document.Watch().Snapshot(m_printer) : CPrintSystemWatch::Jobs();
     for (const auto& [id, cups] : look.known) {
         ReleasedDocument released;
-        if (m_withdrawn.count(id) || cups.uuid.empty() || !FindReleased(m_printer, cups.uuid, &released))
+        if (cups.uuid.empty() || m_withdrawn.count(cups.uuid) ||
+            !FindReleased(m_printer, cups.uuid, &released))
             continue;
         const JobIdentity& identity = released.identity;
         if (!EqualNoCase(identity.remoteHost, remoteHost) || identity.user != shownAgent ||
             (operand != identity.jobName && CPrintThread::ShownUserOf(operand) != identity.user))
             continue;
-        WithdrawSpooled(id, cups.uuid);
+        WithdrawSpooled(cups.uuid);
         ForgetReleased(m_printer, cups.uuid);
         ++removed;
     }
@@ -637,7 +646,7 @@ void CPrintQueue::RemoveWorker(CPrintThread& worker) {
     // file, and reads a data file it has open to the end).
     worker.Remove();
     for (const auto& document : worker.SpoolerDocuments())
-        WithdrawSpooled(document.id, document.uuid);
+        WithdrawSpooled(document.uuid);
     EndJobFiles(worker.ControlFile());
     DeleteValue(RecordName(worker.JobName(), worker.RemoteHost(), worker.ControlFile()).c_str(),
                 PrinterKey(m_printer));
@@ -651,17 +660,13 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
         return; // the job stays recorded, and the next start takes it up
     std::lock_guard guard(m_document.Lock());
     JobIdentity identity{worker.JobName(), worker.RemoteHost(), worker.User(), worker.DocumentName()};
-    std::vector<DWORD> heldAtPrinter;
     // A removed job left everything behind at its removal (however the worker ended meanwhile); a file
-    // printer keeps no jobs to list.
+    // printer keeps no jobs to list. The documents CUPS holds stay the job's (its log's unsettled ones).
     if (!worker.Removed() && m_printSystem) {
         const unsigned long long since = m_document.Watch().LastBegun();
-        for (const auto& document : worker.SpoolerDocuments()) {
-            if (document.held)
-                heldAtPrinter.push_back(document.id);
-            else
-                m_spooled[document.id] = SpooledDocument{identity, document.uuid, since};
-        }
+        for (const auto& document : worker.SpoolerDocuments())
+            if (!document.held)
+                m_spooled[document.uuid] = SpooledDocument{identity, since};
     }
     if (outcome == CPrintThread::Outcome::kFailed && !worker.Removed()) {
         // Acknowledged to the host, so never dropped: kept (files and record) and tried again.
@@ -669,8 +674,8 @@ void CPrintQueue::WorkerFinished(CPrintThread& worker, CPrintThread::Outcome out
                  worker.RemoteHost().c_str(), worker.Error().c_str(), m_printer.c_str());
         CHandOverLog log;
         log.Open(worker.ControlFile());
-        m_held.push_back({worker.ControlFile(), identity, worker.Error(), worker.NeedsOperator(),
-                          std::move(heldAtPrinter), log.Unsettled()});
+        m_held.push_back(
+            {worker.ControlFile(), identity, worker.Error(), worker.NeedsOperator(), log.Unsettled()});
         CString& reported = m_reported[worker.ControlFile()];
         if (reported != worker.Error()) {
             reported = worker.Error();

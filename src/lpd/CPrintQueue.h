@@ -138,8 +138,9 @@ private:
     void RemoveWorker(CPrintThread& worker);
     // Deletes a job's files; the documents it sent and did not release are withdrawn.
     void EndJobFiles(const CString& controlFile);
-    // Withdraws a CUPS job of the server's and leaves it out of listings until CUPS no longer lists it.
-    void WithdrawSpooled(DWORD id, const CString& uuid);
+    // Withdraws a CUPS job of the server's (by its job-uuid) and leaves it out of listings until CUPS no
+    // longer lists it.
+    void WithdrawSpooled(const CString& uuid);
 
     // Who a job is, for listings and removal.
     struct JobIdentity {
@@ -153,9 +154,10 @@ private:
         CString controlFile;
         JobIdentity identity;
         CString error;
-        bool forOperator = false;         // not tried again: only lprm (or the next start) ends the wait
-        std::vector<DWORD> heldAtPrinter; // its documents CUPS holds: the job's, not listed on their own
-        std::vector<CString> unsettled;   // the job-uuids of its documents sent and not let print: likewise
+        bool forOperator = false; // not tried again: only lprm (or the next start) ends the wait
+        // The job-uuids of its documents sent and not let print (those CUPS holds among them): the job's, not
+        // listed on their own.
+        std::vector<CString> unsettled;
     };
     // A document CUPS confirmed it let print, as NoteReleased keeps it.
     struct ReleasedDocument {
@@ -171,17 +173,17 @@ private:
     // Control file -> the reason last reported to the event log for it, so that a job retried every
     // 30 s is reported once for each reason, not at every retry.
     std::map<CString, CString> m_reported;
-    // Spooler job identifier -> the job it came from, while the spooler lists it. A CUPS job is known to be
-    // gone only when a look begun after it was noted (the watch's look numbers) no longer lists it.
+    // Job-uuid of a document CUPS has -> the job it came from, while CUPS lists it. A CUPS job is known to be
+    // gone only when a look begun after it was noted (the watch's look numbers) no longer lists it. Never by
+    // the job's number: CUPS gives the number of a job it lost to another job.
     struct SpooledDocument {
         JobIdentity identity;
-        CString uuid;
         unsigned long long since = 0;
     };
-    std::map<DWORD, SpooledDocument> m_spooled;
-    // CUPS jobs withdrawn by a removal, left out of listings until CUPS no longer lists them (by look, as
-    // above).
-    std::map<DWORD, unsigned long long> m_withdrawn;
+    std::map<CString, SpooledDocument> m_spooled;
+    // Job-uuids of CUPS jobs withdrawn by a removal, left out of listings until CUPS no longer lists them (by
+    // look, as above).
+    std::map<CString, unsigned long long> m_withdrawn;
 
     CLpd95Doc& m_document;
     // Guards m_documentGone; a worker's call back holds it throughout, so the document waits for it.

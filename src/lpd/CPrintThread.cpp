@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lpd/CPrintQueue.h"
@@ -82,6 +83,29 @@ CString SendFailure(size_t line) {
                      text.compare(0, broken.size(), broken) == 0 ? text.substr(broken.size()) : text);
 }
 
+// The reasons a document may have printed, as the hand-over log keeps them.
+constexpr std::pair<JobTrouble, const char*> kOperatorWords[] = {
+    {JobTrouble::kHeldAgain, "held-again"},       {JobTrouble::kHeldAgainUntold, "held-again-untold"},
+    {JobTrouble::kLostReleased, "lost-released"}, {JobTrouble::kLostReleasedUntold, "lost-released-untold"},
+    {JobTrouble::kForgotten, "forgotten"},
+};
+
+CString OperatorWord(JobTrouble trouble) {
+    for (const auto& [known, word] : kOperatorWords)
+        if (known == trouble)
+            return word;
+    return {};
+}
+
+bool OperatorTrouble(const CString& word, JobTrouble* trouble) {
+    for (const auto& [known, text] : kOperatorWords)
+        if (word == text) {
+            *trouble = known;
+            return true;
+        }
+    return false;
+}
+
 // The line of workers waiting for their turn, by ticket: only the first in line asks for the turn.
 std::mutex g_lineLock; // guards g_line and g_nextTicket
 std::set<unsigned long long> g_line;
@@ -148,6 +172,7 @@ bool CPrintThread::StartJob(const CString& controlFile, const CString& jobName, 
     if (!m_reader.Open(controlFile, m_spoolFolder))
         return false;
     m_log.Open(controlFile);
+    TakeOperatorHoldFrom(0);
     // The print system's jobs of documents sent before are this job's from the start (a listing shows
     // them as the job, not as jobs of their own).
     for (const auto& [line, entry] : m_log.Entries()) {
@@ -200,6 +225,24 @@ ULONGLONG CPrintThread::WaitingForPrintSystem() const {
 std::vector<CString> CPrintThread::UnansweredUuids() const {
     std::lock_guard guard(m_jobsLock);
     return m_unanswered;
+}
+
+CString CPrintThread::OperatorHold() const {
+    std::lock_guard guard(m_jobsLock);
+    return m_operatorHold;
+}
+
+void CPrintThread::TakeOperatorHoldFrom(size_t from) {
+    CString reason;
+    for (const auto& [line, entry] : m_log.Entries()) {
+        JobTrouble trouble;
+        if (line >= from && OperatorTrouble(entry.operatorHold, &trouble)) {
+            reason = JobReason(JobStep::kAsk, trouble, line);
+            break;
+        }
+    }
+    std::lock_guard guard(m_jobsLock);
+    m_operatorHold = reason;
 }
 
 void CPrintThread::AddDocument(DWORD id, const CString& uuid, bool held) {
@@ -259,6 +302,8 @@ void CPrintThread::Run() {
                     failed = true;
                     break;
                 }
+                if (!entry.operatorHold.empty())
+                    TakeOperatorHoldFrom(line + 1);
                 if (handed == HandedOver::kYes) {
                     TraceLog(3, "Job %s from %s : document %zu is with the printer already\r\n",
                              m_jobName.c_str(), m_remoteHost.c_str(), line + 1);
@@ -300,11 +345,16 @@ CString CPrintThread::Unopened() const {
                      answer == PrintSystemAnswer::kNoRecord ? m_printer : "");
 }
 
-CPrintThread::HandedOver CPrintThread::HoldForOperator(JobTrouble trouble, size_t line) {
+CPrintThread::HandedOver CPrintThread::HoldForOperator(JobTrouble trouble, size_t line, const CString& uuid) {
     m_error = JobReason(JobStep::kAsk, trouble, line);
     m_needsOperator = true;
     TraceLog(1, "Job %s from %s held for the operator : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
              m_error.c_str());
+    std::lock_guard guard(m_sendLock);
+    const CHandOverLog::Entry* entry = m_log.Find(line);
+    if (!m_removed && !m_abandoned && !(entry && entry->operatorHold == OperatorWord(trouble)) &&
+        !m_log.HeldForOperator(line, uuid, OperatorWord(trouble)))
+        TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
     return HandedOver::kOperator;
 }
 
@@ -334,6 +384,15 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
     // Sent, and not released or not answered: the print system may have it.
     if (!m_toPrintSystem)
         return HandedOver::kNo; // a file printer keeps no jobs to ask about
+    // The print system cannot be asked now (m_error says why): a document that waited for the operator
+    // still does, whatever keeps the print system from answering.
+    const auto unasked = [&] {
+        JobTrouble trouble;
+        if (m_abandoned || !OperatorTrouble(entry.operatorHold, &trouble))
+            return HandedOver::kUnknown;
+        TraceLog(2, "Job %s from %s : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());
+        return HoldForOperator(trouble, line, entry.uuid);
+    };
     if (!m_askedPrintSystem) {
         PrintSystemAnswer why = PrintSystemAnswer::kDone;
         bool asked = false;
@@ -343,7 +402,7 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
         }
         if (!asked) {
             m_error = JobReason(JobStep::kAsk, TroubleOf(why), line);
-            return HandedOver::kUnknown;
+            return unasked();
         }
         m_askedPrintSystem = true;
     }
@@ -363,12 +422,14 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
             // told never got the release (it does not hold a job again by itself), so it is released again.
             // One that restarted may have printed it and lost the note of it.
             const PrintSystemRestart restart = RestartedSinceRelease(line, entry);
-            if (m_abandoned || restart == PrintSystemRestart::kUnasked)
+            if (m_abandoned)
                 return HandedOver::kUnknown;
+            if (restart == PrintSystemRestart::kUnasked)
+                return unasked();
             if (restart != PrintSystemRestart::kNo)
                 return HoldForOperator(restart == PrintSystemRestart::kYes ? JobTrouble::kHeldAgain
                                                                            : JobTrouble::kHeldAgainUntold,
-                                       line);
+                                       line, entry.uuid);
             TraceLog(2,
                      "Job %s from %s : %s let print again : the print system holds it and has not restarted "
                      "since it was told to print it, so that never reached it\r\n",
@@ -400,15 +461,17 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
     if (!entry.held) {
         // Sent without a hold (by an earlier version): not listed, it may have printed and been forgotten
         // (CUPS without job history), or its request may still come and print.
-        return HoldForOperator(JobTrouble::kForgotten, line);
+        return HoldForOperator(JobTrouble::kForgotten, line, entry.uuid);
     }
     if (entry.releasing) {
         // Unknown to a print system that was let print it. Not restarted since, it took the release, and
         // ended the job and forgot it (CUPS without job history); restarted, it may have printed it and been
         // lost with its state (CUPS stopped before it saved the job).
         const PrintSystemRestart restart = RestartedSinceRelease(line, entry);
-        if (m_abandoned || restart == PrintSystemRestart::kUnasked)
+        if (m_abandoned)
             return HandedOver::kUnknown;
+        if (restart == PrintSystemRestart::kUnasked)
+            return unasked();
         if (restart == PrintSystemRestart::kNo) {
             TraceLog(2, "Job %s from %s : %s ended at the printer, which keeps no record of it\r\n",
                      m_jobName.c_str(), m_remoteHost.c_str(), document.c_str());
@@ -418,7 +481,7 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
         }
         return HoldForOperator(restart == PrintSystemRestart::kYes ? JobTrouble::kLostReleased
                                                                    : JobTrouble::kLostReleasedUntold,
-                               line);
+                               line, entry.uuid);
     }
     if (m_abandoned)
         return HandedOver::kUnknown;

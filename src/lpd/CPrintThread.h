@@ -93,6 +93,10 @@ public:
     // After Outcome::kFailed: the job waits for the operator, since trying again might print a document
     // twice (Error() says which).
     bool NeedsOperator() const { return m_needsOperator; }
+    // Why the job waited for the operator when it was taken up again (its log says so), while the worker
+    // asks the print system whether that still holds (any thread); empty when it did not. A print system
+    // that cannot be asked leaves the job waiting for the operator for that reason.
+    CString OperatorHold() const;
     // The documents of this job that the spooler has (any thread): its identifier, the job-uuid, and
     // whether it waits there held (not released).
     struct SpoolerDocument {
@@ -123,7 +127,11 @@ private:
     PrintSystemRestart RestartedSinceRelease(size_t line, const CHandOverLog::Entry& entry);
     // The print system's witness of its restarts is not needed any more (0: there is none).
     void DropWitness(DWORD witness);
-    HandedOver HoldForOperator(JobTrouble trouble, size_t line);
+    // Notes in the log that the document waits for the operator (so that it still does when the print system
+    // cannot be asked at the next start).
+    HandedOver HoldForOperator(JobTrouble trouble, size_t line, const CString& uuid);
+    // The operator hold of the first print line from line on that the log holds for the operator, or none.
+    void TakeOperatorHoldFrom(size_t line);
     // Why the printer could not be opened (right after the failure).
     CString Unopened() const;
     // Notes the document in the log before it goes; false (the document must not go) when the job was
@@ -170,9 +178,11 @@ private:
     std::atomic<bool> m_printing{false};
     HANDLE m_printEvent = nullptr;
     CString m_error;
-    mutable std::mutex m_jobsLock; // guards m_documents and m_unanswered, which listings read while it prints
+    // Guards m_documents, m_unanswered and m_operatorHold, which listings read while it prints.
+    mutable std::mutex m_jobsLock;
     std::vector<SpoolerDocument> m_documents;
     std::vector<CString> m_unanswered;
+    CString m_operatorHold;
     unsigned long long m_ticket = 0; // place in the server's line for the printer turn
 };
 

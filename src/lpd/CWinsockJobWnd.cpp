@@ -303,11 +303,12 @@ bool CWinsockJobWnd::SubcommandLine(const CString& line) {
         ++i;
     CString name = line.substr(i);
     // The server's map of the job's files holds a name a line: one with a line end (or any control byte)
-    // would write a line of the host's own there. Refused before anything of the file is kept.
-    if (code == 3 && std::any_of(name.begin(), name.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
-        TraceLog(2, "Job from %s : data file name \"%s\" holds control characters : refused\r\n",
-                 Printable(m_remoteHost).c_str(), Printable(name).c_str());
+    // would write a line of the host's own there, and no host names its files so. Refused before anything
+    // of the file is kept.
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        TraceLog(2, "Job from %s : %s file name \"%s\" holds control characters : refused\r\n",
+                 Printable(m_remoteHost).c_str(), code == 2 ? "control" : "data", Printable(name).c_str());
         Refuse();
         return false;
     }

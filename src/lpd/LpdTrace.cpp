@@ -1,8 +1,10 @@
 // The trace log; see LpdTrace.h.
 #include "lpd/LpdTrace.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -18,23 +20,35 @@ std::mutex g_lock;
 int g_level = 0;
 CString g_file;
 bool g_failureReported = false;
-std::function<void(const CString&)> g_reporter;
+std::function<void(const CString&, const CString&)> g_reporter;
 
 // The trace file opened for appending: never through a link, never anything but a plain file (a pipe would
-// hold the server up), and, for root, only a file of root's own.
-std::FILE* OpenTrace(const CString& path) {
+// hold the server up), and, for root, only a file of root's own. why: the reason when it is not opened.
+std::FILE* OpenTrace(const CString& path, CString* why) {
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        struct stat status {};
+        *why = error == ELOOP && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)
+                   ? CString("it is a symbolic link, which the trace never follows")
+                   : CString(std::strerror(error));
         return nullptr;
+    }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || (::geteuid() == 0 && status.st_uid != 0)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        *why = "it is not a plain file";
+    else if (::geteuid() == 0 && status.st_uid != 0)
+        *why = "it is another user's file, which root does not write";
+    if (!why->empty()) {
         ::close(fd);
         return nullptr;
     }
     std::FILE* file = ::fdopen(fd, "ab");
-    if (!file)
+    if (!file) {
+        *why = std::strerror(errno);
         ::close(fd);
+    }
     return file;
 }
 
@@ -58,7 +72,7 @@ CString TraceFile() {
     return g_file;
 }
 
-void SetTraceFailureReporter(std::function<void(const CString& file)> reporter) {
+void SetTraceFailureReporter(std::function<void(const CString& file, const CString& why)> reporter) {
     std::lock_guard guard(g_lock);
     g_reporter = std::move(reporter);
 }
@@ -70,7 +84,8 @@ void TraceLog(int level, const char* format, ...) {
     std::unique_lock guard(g_lock);
     if (level > g_level || g_file.empty())
         return;
-    std::FILE* file = OpenTrace(g_file);
+    CString why;
+    std::FILE* file = OpenTrace(g_file, &why);
     if (!file) {
         if (g_failureReported)
             return;
@@ -79,7 +94,7 @@ void TraceLog(int level, const char* format, ...) {
         CString path = g_file;
         guard.unlock();
         if (reporter)
-            reporter(path);
+            reporter(path, why);
         return;
     }
     g_failureReported = false;

@@ -139,7 +139,9 @@ protected:
             name == "AReleaseNeverReachesAnotherJobThatTookTheDocumentsNumber" ||
             name == "AReleaseLostOnItsWayIsAskedAgainUnlessCupsRestartedSince" ||
             name == "JobsWaitingOnASlowCupsSaySoInLpq" ||
-            name == "ADataFileNameWithALineEndIsRefusedAndReachesNoOtherJob" || trickled || lost;
+            name == "ADataFileNameWithALineEndIsRefusedAndReachesNoOtherJob" ||
+            name == "AnotherUsersJobThatTookALostDocumentsNumberIsListedAndLeftAlone" ||
+            name == "AJobHeldForTheOperatorSaysSoWhileCupsIsOutOfReach" || trickled || lost;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -157,6 +159,7 @@ protected:
         // kill right after a change loses it.
         if (lost || name == "ADocumentCupsPrintedAndBroughtBackHeldIsNotReleasedAgain" ||
             name == "AReleaseNeverReachesAnotherJobThatTookTheDocumentsNumber" ||
+            name == "AnotherUsersJobThatTookALostDocumentsNumberIsListedAndLeftAlone" ||
             name == "ADocumentCupsLostBeforeItsReleaseIsListedAsSentAgain" ||
             name == "ADocumentCupsBringsBackAfterAConfirmedReleaseIsTheJobsAndNeverReleased")
             options.confExtra += "DirtyCleanInterval 3600\n";
@@ -1639,6 +1642,48 @@ TEST_F(LpdCups, AReleaseNeverReachesAnotherJobThatTookTheDocumentsNumber) {
     EXPECT_TRUE(atCups[0].held) << "the other user's job was let print";
 }
 
+// As above, another user's held job took the number of a document CUPS lost: it is listed as that user's
+// whatever becomes of the server's job, which was only ever that number's before: kept, sent again and
+// waiting for its release, and removed.
+TEST_F(LpdCups, AnotherUsersJobThatTookALostDocumentsNumberIsListedAndLeftAlone) {
+    using Kind = qrt::test::HoldingRelay::Kind;
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    StartServerThrough(relay);
+    relay.Hold(true);
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "joe's document\n"));
+    ASSERT_TRUE(WaitFor([&] { return relay.Held() > 0; }, 600)) << "cupsd never answered";
+    std::vector<PrintSystemJob> atCups = ActiveAtCups("lpdcups");
+    ASSERT_EQ(atCups.size(), 1u) << cupsd->Log();
+    const DWORD number = atCups[0].id;
+    ASSERT_TRUE(cupsd->EndDaemon(SIGKILL));
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    ASSERT_EQ(HeldJobOfAnother("lpdcups", "another user's document\n"), number) << cupsd->Log();
+    const auto listed = [&](const char* when, int joe) {
+        const std::string state = LongState("lpdcups");
+        EXPECT_EQ(LinesWith(state, "Another user's document"), 1) << when << "\n" << state;
+        EXPECT_EQ(LinesWith(state, "joe"), joe) << when << "\n" << state;
+    };
+
+    relay.Release();
+    EXPECT_TRUE(WaitFor([&] { return LongState("lpdcups").find("Error - ") != std::string::npos; }, 600));
+    listed("kept", 1);
+    relay.HoldRequests(true, Kind::kRelease);
+    EXPECT_EQ(document->RetryFailedJobs(), 1);
+    ASSERT_TRUE(WaitFor([&] { return relay.HeldRequests() > 0; }, 600)) << "no release was asked for";
+    listed("sent again", 1);
+    RemoveJobsByHand(server->Port(), "lpdcups", "joe", "joe");
+    EXPECT_TRUE(WaitFor([&] { return ActiveAtCups("lpdcups").size() == 1; }, 600)) << cupsd->Log();
+    listed("removed", 0);
+    relay.Drop();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    atCups = ActiveAtCups("lpdcups");
+    ASSERT_EQ(atCups.size(), 1u);
+    EXPECT_EQ(atCups[0].id, number);
+    EXPECT_TRUE(atCups[0].held) << "the other user's job was let print";
+    EXPECT_TRUE(Printed().empty());
+}
+
 // The request to let a held document print is lost on its way (a relay drops it; the server hears nothing).
 // CUPS still holds the document and has not restarted since, so the release never reached it: tried again,
 // the job is let print, once. Lost again, and CUPS restarted meanwhile (stopped and started): it may have
@@ -1694,6 +1739,62 @@ TEST_F(LpdCups, AReleaseLostOnItsWayIsAskedAgainUnlessCupsRestartedSince) {
     RemoveJobsByHand(server->Port(), "lpdcups", "ann", "ann");
     EXPECT_TRUE(WaitFor([&] { return ActiveAtCups("lpdcups").empty(); }, 600)) << cupsd->Log();
     EXPECT_EQ(Printed(), std::vector<std::string>{"released again\n"});
+}
+
+// A job held for the operator (its release lost on its way, CUPS restarted since) says so with its reason in
+// a server started again while CUPS is out of reach (nothing listens at its port) or never answers, never
+// that it waits to print; once CUPS answers it is still held, and nothing printed.
+TEST_F(LpdCups, AJobHeldForTheOperatorSaysSoWhileCupsIsOutOfReach) {
+    using Kind = qrt::test::HoldingRelay::Kind;
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    StartServerThrough(relay);
+    relay.HoldRequests(true, Kind::kRelease);
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPann\nldfA001client\n", "may have printed\n"));
+    ASSERT_TRUE(WaitFor([&] { return relay.HeldRequests() > 0; }, 600)) << "no release was asked for";
+    relay.Drop();
+    ASSERT_TRUE(WaitFor([&] { return LongState("lpdcups").find("Error - ") != std::string::npos; }, 600));
+    ASSERT_TRUE(cupsd->EndDaemon(SIGTERM));
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    EXPECT_EQ(document->RetryFailedJobs(), 1);
+    const std::string held =
+        "Held - the print system may have printed document 1 already: it was told to print "
+        "it, did not confirm, was restarted since";
+    const auto heldLine = [&] {
+        std::string state;
+        const bool shown = WaitFor(
+            [&] {
+                state = LongState("lpdcups");
+                return state.find(held) != std::string::npos;
+            },
+            600);
+        EXPECT_TRUE(shown) << state;
+        EXPECT_EQ(LinesWith(state, "user ann"), 1) << state;
+    };
+    heldLine();
+
+    const std::string direct = std::getenv("CUPS_SERVER");
+    {
+        SCOPED_TRACE("nothing listens");
+        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(qrt::test::FreeLoopbackPort())).c_str(), 1);
+        StopServer();
+        StartServer();
+        heldLine();
+    }
+    {
+        SCOPED_TRACE("never answers");
+        qrt::test::SilentServer silent;
+        ASSERT_NE(silent.Port(), 0);
+        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(silent.Port())).c_str(), 1);
+        StopServer();
+        StartServer();
+        heldLine();
+        StopServer();
+    }
+    setenv("CUPS_SERVER", direct.c_str(), 1);
+    StartServer();
+    heldLine();
+    EXPECT_TRUE(Printed().empty());
 }
 
 // CUPS slow to take a document (a relay holds its answer): lpq says that the print system does not answer,

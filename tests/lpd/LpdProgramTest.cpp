@@ -198,7 +198,8 @@ TEST(LpdProgram, AfterACrashItServesWithoutWaitingForTheSpoolQuestion) {
 
 // Sends a whole job as SendJob does but leaves the connection open after the last acknowledgement, as a
 // host that has not yet closed it; the socket, or INVALID_SOCKET when a step was not acknowledged.
-SOCKET SendJobAndHold(int port, const std::string& queue, const std::string& number, const std::string& data) {
+SOCKET SendJobAndHold(int port, const std::string& queue, const std::string& number,
+                      const std::string& data) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     SOCKADDR_IN address{};
     address.sin_family = AF_INET;
@@ -220,8 +221,8 @@ SOCKET SendJobAndHold(int port, const std::string& queue, const std::string& num
     const bool ok = put("\x02" + queue + "\n") && acknowledged() &&
                     put("\x02" + std::to_string(control.size()) + " cfA" + number + "client\n") &&
                     acknowledged() && put(control + '\0') && acknowledged() &&
-                    put("\x03" + std::to_string(data.size()) + " dfA" + number + "client\n") && acknowledged() &&
-                    put(data + '\0') && acknowledged();
+                    put("\x03" + std::to_string(data.size()) + " dfA" + number + "client\n") &&
+                    acknowledged() && put(data + '\0') && acknowledged();
     if (!ok) {
         closesocket(s);
         return INVALID_SOCKET;
@@ -410,7 +411,7 @@ TEST(LpdProgram, OkOnTheSheetAppliesTheStoredNetworkSettings) {
 
 // Run as root with a user's settings (sudo -E keeps the user's $HOME, where the settings are the user's):
 // the server takes none of them, neither the port to listen on nor the trace file, says why on standard
-// error, and ends.
+// error, and ends with a failure, which a service manager sees.
 TEST(LpdProgram, AsRootItTakesOnlySettingsRootOwns) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root";
@@ -441,10 +442,44 @@ TEST(LpdProgram, AsRootItTakesOnlySettingsRootOwns) {
     if (ended)
         server.pid = -1;
     EXPECT_TRUE(ended) << "the server took the user's settings";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "a refused start ended well: " << status;
     EXPECT_FALSE(Accepts(port));
     EXPECT_FALSE(fs::exists(root / "LPD.LOG"));
     const std::string said = qrt::test::ReadFile(errors);
     EXPECT_NE(said.find(settings + " is owned by user 65534, not by root"), std::string::npos) << said;
+}
+
+// A trace file that is a symbolic link is not written through: the server serves all the same and says
+// once on standard error that the trace is not written, and why.
+TEST(LpdProgram, ATraceThatIsALinkIsNotWrittenAndSaysWhyOnce) {
+    fs::path root = fs::path(qrt::test::TestHome()) / "trace-link";
+    fs::create_directories(root);
+    const int port = StoreLoopbackServer(root / "spool").port;
+    const std::string target = (root / "target").string();
+    qrt::test::WriteFile(target, "kept\n");
+    const fs::path link = root / "LPD.LOG";
+    fs::create_symlink(target, link);
+    WriteDword("Trace", 4);
+    WriteString("TraceFile", link.string());
+
+    const std::string program = qrt::test::BinaryDir() + "/qrtlpd";
+    const std::string errors = (root / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    StartedServer server;
+    ASSERT_EQ(posix_spawn(&server.pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, 1200)) << qrt::test::ReadFile(errors);
+    EXPECT_NE(ShortQueueState(port, "noqueue"), "");
+    server.Stop();
+    EXPECT_EQ(qrt::test::ReadFile(target), "kept\n");
+    const std::string said = qrt::test::ReadFile(errors);
+    const std::string line =
+        "qrtlpd: the trace is not written to " + link.string() + ": it is a symbolic link";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << said;
 }
 
 } // namespace

@@ -445,6 +445,7 @@ BOOL CLpd95App::InitInstance() {
             ReportEvent(source, EVENTLOG_ERROR_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
             DeregisterEventSource(source);
         }
+        m_refused = true;
         return FALSE;
     }
     char path[MAX_PATH] = {};
@@ -456,9 +457,12 @@ BOOL CLpd95App::InitInstance() {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
     SetTraceSettings(static_cast<int>(ReadDword("Trace", 0)), ReadString("TraceFile", DefaultTraceFile()));
-    SetTraceFailureReporter([](const CString& file) {
-        ::MessageBox(nullptr, ("Log File Could not be openned\n\n" + file).c_str(), Text(IDS_CAPTION).c_str(),
-                     MB_OK | MB_ICONEXCLAMATION);
+    // Said on standard error too: a server without a display (a service) has nobody to see the box.
+    SetTraceFailureReporter([](const CString& file, const CString& why) {
+        std::fprintf(stderr, "qrtlpd: the trace is not written to %s: %s\n", file.c_str(), why.c_str());
+        if (qrt::ui::CanAskUser())
+            ::MessageBox(nullptr, ("Log File Could not be openned\n\n" + file + "\n" + why).c_str(),
+                         Text(IDS_CAPTION).c_str(), MB_OK | MB_ICONEXCLAMATION);
     });
     if (IsComponentDisabled(kLpdComponent, 1))
         return FALSE;
@@ -533,7 +537,9 @@ int CLpd95App::ExitInstance() {
     }
     if (m_started)
         WSACleanup();
-    return CWinApp::ExitInstance();
+    const int code = CWinApp::ExitInstance();
+    // A service manager sees a refused start as the failure it is.
+    return m_refused ? 1 : code;
 }
 
 } // namespace qrt::lpd

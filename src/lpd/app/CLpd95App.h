@@ -98,6 +98,7 @@ private:
     HANDLE m_instanceMutex = nullptr;
     bool m_alreadyRunning = false;
     bool m_started = false;
+    bool m_refused = false; // the start was refused (settings root may not take): the exit says so
 };
 
 CLpd95App* LpdApp();

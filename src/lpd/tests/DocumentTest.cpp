@@ -351,7 +351,7 @@ TEST(LpdControlFile, LinesEndAtAnyPairOfCarriageReturnAndLineFeed) {
 
 TEST(LpdTrace, AFileThatCannotBeOpenedIsReportedOnce) {
     int reports = 0;
-    SetTraceFailureReporter([&](const CString&) { ++reports; });
+    SetTraceFailureReporter([&](const CString&, const CString&) { ++reports; });
     SetTraceSettings(4, qrt::test::TestHome() + "/no/such/folder/LPD.LOG");
     for (int i = 0; i < 5; ++i)
         TraceLog(2, "line %d\r\n", i);
@@ -400,7 +400,7 @@ TEST(LpdTrace, NeverThroughALinkNorIntoAnotherUsersFileForRoot) {
     fs::remove(link);
     fs::create_symlink(target, link);
     std::vector<CString> reported;
-    SetTraceFailureReporter([&](const CString& file) { reported.push_back(file); });
+    SetTraceFailureReporter([&](const CString& file, const CString&) { reported.push_back(file); });
     std::vector<std::string> refused = {link};
     if (geteuid() == 0) {
         const std::string others = home + "/others-trace";

@@ -368,6 +368,14 @@ TEST_F(LpdFixture, RefusedRequestsAreNeverAcknowledged) {
              "\x03"
              "600000 dfB123x\n",
          std::string("\0\0\0\x01", 4)},
+        {"control file name with a carriage return",
+         "\x02lp\n\x02"
+         "6 cfA123\rhost\n",
+         std::string("\0\x01", 2)},
+        {"control file name with an escape",
+         "\x02lp\n\x02"
+         "6 cfA123\x1bhost\n",
+         std::string("\0\x01", 2)},
         {"second control file of one job",
          "\x02lp\n\x02"
          "6 cfA1\nldfA1\n" +
