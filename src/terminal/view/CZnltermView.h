@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "rules/RuleTokens.h"
 #include "terminal/view/CHelperPalette.h"
 #include "terminal/view/CMenuCustomDataSource.h"
+#include "transfer/zmodem/ZmodemFrames.h"
 #include "utils/CDib.h"
 
 class CGenTePage;
@@ -586,6 +588,14 @@ private:
     // transfer reads first, and the last Kermit Send-Init, which a Kermit receive takes.
     std::string m_strTransferStart;
     std::string m_strKermitStart;
+    // After a stopped receive whose sender was still on its way when the line went quiet: what still
+    // comes of it is taken out of received blocks, for as long as it comes.
+    std::optional<qrt::transfer::zmodem::SenderResidue> m_senderResidue;
+    // The last block shown ended with a ZMODEM sender's "rz" and carriage return.
+    BOOL m_bReceiverCommandShown = FALSE;
+    // A sender's start seen just after its "rz" was shown by itself: the "rz" is taken off the cursor's
+    // line again.
+    void TakeReceiverCommandOffScreen();
     BOOL m_bCursorDrawn = FALSE;
     CPalette m_Palette;
     CHelperPalette m_HelperPalette;

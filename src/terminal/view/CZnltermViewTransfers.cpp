@@ -10,6 +10,8 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/CGenTePage.h"
+#include "engine/CLineInfo.h"
 #include "engine/CTeData.h"
 #include "platform/Clock.h"
 #include "platform/ui/AfxMessageBox.h"
@@ -153,6 +155,20 @@ void CZnltermView::SetAsideTransferStart(LPARAM block) {
         return;
     UINT length = 0;
     const char* bytes = qrt::term::CReadThread::BlockData(block, &length);
+    // What still comes of a stopped receive's sender is no one's: neither the screen's, which would
+    // answer sequences in its data, nor a new transfer's.
+    if (m_senderResidue) {
+        std::string host;
+        const std::size_t taken = m_senderResidue->Take(reinterpret_cast<const BYTE*>(bytes), length, host);
+        qrt::term::CReadThread::CutBlock(block, 0, static_cast<UINT>(taken));
+        bytes = qrt::term::CReadThread::BlockData(block, &length);
+        if (!m_senderResidue->Ended())
+            return;
+        m_senderResidue.reset();
+        if (!host.empty())
+            document->ProcessReceivedData(host.data(), static_cast<UINT>(host.size()));
+    }
+    const BOOL receiverCommandShown = std::exchange(m_bReceiverCommandShown, FALSE);
     // A ZMODEM sender announces itself with its ZRQINIT ("**", ZDLE, "B00..."), after the command that
     // starts a receiver where there is none ("rz", CR); from there the block is the receive's that the
     // announcement starts.
@@ -165,6 +181,8 @@ void CZnltermView::SetAsideTransferStart(LPARAM block) {
                 --start;
             if (received.substr(0, start).ends_with("rz\r"))
                 start -= 3;
+            else if (start == 0 && receiverCommandShown)
+                TakeReceiverCommandOffScreen();
             m_strTransferStart.assign(bytes + start, length - start);
             m_strKermitStart.clear();
             qrt::term::CReadThread::CutBlock(block, static_cast<UINT>(start),
@@ -187,6 +205,22 @@ void CZnltermView::SetAsideTransferStart(LPARAM block) {
     const std::size_t after = found ? begin : 0;
     if (!m_strKermitStart.empty() && !OnlyLineControl(bytes + after, length - after))
         m_strKermitStart.clear(); // the host has gone on to other output
+    m_bReceiverCommandShown = std::string_view(bytes, length).ends_with("rz\r");
+}
+
+void CZnltermView::TakeReceiverCommandOffScreen() {
+    // The carriage return left the cursor at the start of the line the "rz" was drawn on; a line that
+    // holds anything else is left as it is.
+    CTeData* data = GetTeData();
+    CGenTePage* page = data ? data->GetCurrentPage() : nullptr;
+    CLineInfo* line =
+        page && page->m_nCursorCol == 0 ? page->GetCurrentLineInfo(page->m_nCursorRow) : nullptr;
+    if (!line || line->GetCount() < 2 || line->GetChar(0) != 'r' || line->GetChar(1) != 'z')
+        return;
+    for (int column = 2; column < line->GetCount(); ++column)
+        if (line->GetChar(column) != ' ' && line->GetChar(column) != 0)
+            return;
+    data->ClearChar(2, 0, 0, 1, 0, 0);
 }
 
 BOOL CZnltermView::SetTransferHold(BOOL hold) {
@@ -214,6 +248,7 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
     }
     // The sender's start set aside came before whatever the reader has read since.
     m_pHandOver->Append(m_strTransferStart.data(), m_strTransferStart.size());
+    m_senderResidue.reset(); // the transfer reads what comes from here
     m_strTransferStart.clear();
     m_strKermitStart.clear();
     reader->Hold();
@@ -495,6 +530,7 @@ void CZnltermView::OnZmodemReceive() {
             transfer.Abandon();
         WaitForWorker(transfer.m_bRecvRunning);
         ReturnUnreadInput(transfer.TakeUnreadInput());
+        m_senderResidue = transfer.TakeSenderResidue();
         TellReceiveEnd(result, progress, names);
         keeper.reset();
         PlaceReceivedFiles(names, &rules);

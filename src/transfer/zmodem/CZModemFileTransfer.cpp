@@ -96,6 +96,7 @@ private:
             const std::string unread = engine.TakeUnread();
             const std::lock_guard<std::mutex> guard(m_owner.m_unreadLock);
             m_owner.m_unread += unread;
+            m_owner.m_stoppedSender = engine.TakeStoppedSender();
             for (const CString& path : result.skipped)
                 m_owner.m_skipped.push_back(std::filesystem::path(path).filename().string());
         }
@@ -176,6 +177,15 @@ CZModemFileTransfer::~CZModemFileTransfer() {
 std::string CZModemFileTransfer::TakeUnreadInput() {
     const std::lock_guard<std::mutex> guard(m_unreadLock);
     return std::exchange(m_unread, std::string());
+}
+
+std::optional<qrt::transfer::zmodem::SenderResidue> CZModemFileTransfer::TakeSenderResidue() {
+    const std::lock_guard<std::mutex> guard(m_unreadLock);
+    std::optional<qrt::transfer::zmodem::SenderResidue> residue;
+    if (m_stoppedSender)
+        residue.emplace(*m_stoppedSender);
+    m_stoppedSender.reset();
+    return residue;
 }
 
 CStringArray CZModemFileTransfer::SkippedFiles() {

@@ -13,9 +13,11 @@
 
 #include "transfer/CTEFileTransfer.h"
 #include "transfer/TransferProgress.h"
+#include "transfer/zmodem/ZmodemFrames.h"
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class CTeData;
@@ -57,6 +59,9 @@ public:
     // Once the worker has ended: the bytes it read past the end of the transfer, in order (the host's
     // output that followed it), for the session to show; none are kept after.
     std::string TakeUnreadInput();
+    // Once a receive's worker has ended: where the stopped sender's stream was when the line went quiet
+    // before it plainly ended (a stalled line), for the session to go on discarding what still comes.
+    std::optional<qrt::transfer::zmodem::SenderResidue> TakeSenderResidue();
     // Once a send's worker has ended: the names (last components) of the files the receiver skipped.
     CStringArray SkippedFiles();
 
@@ -91,8 +96,9 @@ private:
 
     CString m_strReceiveFolder;
     qrt::transfer::TransferProgress m_progress;
-    std::mutex m_unreadLock; // guards m_unread and m_skipped
+    std::mutex m_unreadLock; // guards m_unread, m_stoppedSender and m_skipped
     std::string m_unread;
+    std::optional<qrt::transfer::zmodem::SenderEnd> m_stoppedSender;
     CStringArray m_skipped;
     // Set when the object goes: the worker stops whatever it would still wait for.
     std::atomic<int> m_bAbandoned{0};

@@ -529,6 +529,7 @@ TransferResult GFZmodem::Receive() {
     // headers into the command line. The sender starts with ZRQINIT, which is answered. A sender not
     // heard within the time that as many failed header waits as the error limit take is not coming.
     m_senderHeard = false;
+    m_fileOffered = false;
     const ULONGLONG started = m_clock.NowMs();
     while (status == 0 && !finished) {
         if (sendInit && (status = SendHexHeader(ZRINIT, init)) != 0)
@@ -572,6 +573,7 @@ TransferResult GFZmodem::Receive() {
             break;
         }
         case ZFILE: {
+            m_fileOffered = true;
             // A name may be longer than a data block (senders take up to 8 KiB); it is shortened when
             // stored. One longer still cannot be taken: that file is skipped, the batch goes on.
             int end = ReadSubpacket(m_fileInfo.get(), length, kMaxFileInfo);
@@ -619,6 +621,12 @@ TransferResult GFZmodem::Receive() {
                 status = ZS_TOO_MANY_ERRORS;
             break;
         }
+    }
+    // A sender that announced itself and never offered a file has gone (sz of a missing file, whose
+    // own cancel was lost): as when none was heard, the line is a shell's that must get no stop.
+    if (status == ZS_TOO_MANY_ERRORS && !m_fileOffered) {
+        m_senderHeard = false;
+        status = Fail(ZS_NO_SENDER);
     }
     return Finish(false, status);
 }
@@ -1259,6 +1267,8 @@ TransferResult GFZmodem::Finish(bool sending, int status) {
         SenderEnd sender(m_senderInData, m_subpacketTaken, m_lastFormat == ZBIN32, m_received.get(),
                          m_receivedSample);
         m_unreadFront += DrainSender(kPadTimeoutMs, sender);
+        if (!sender.Ended() && !m_events.Abandoned())
+            m_stoppedSender = sender;
     }
     // Files the receiver skipped were not sent either.
     if (sending && status == 0 && m_monitor->filesCompleted == 0)

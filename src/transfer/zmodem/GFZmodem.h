@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -179,6 +180,11 @@ public:
     // After Send or Receive: the bytes read past the end of the session, in order (the host's output
     // that followed at once); they belong to whoever reads the line next.
     std::string TakeUnread() { return std::exchange(m_unreadFront, std::string()) + m_reader.TakeBuffered(); }
+    // After a stopped receive whose sender had not plainly ended when the line went quiet: where its
+    // stream was, for whoever reads the line next to go on discarding what still comes of it.
+    std::optional<zmodem::SenderEnd> TakeStoppedSender() {
+        return std::exchange(m_stoppedSender, std::nullopt);
+    }
 
 private:
     friend class ZmodemTestAccess;
@@ -262,6 +268,7 @@ private:
 
     // Receiver state.
     bool m_senderHeard = false; // the sender said something: a stop may be sent to it
+    bool m_fileOffered = false; // ...and offered a file
     CString m_announced;
     CString m_localPath;
     bool m_temporary = false;
@@ -275,6 +282,7 @@ private:
     size_t m_receivedSample = 0;
     // Taken from the reader past the end of the session, and not the sender's after all.
     std::string m_unreadFront;
+    std::optional<zmodem::SenderEnd> m_stoppedSender;
 };
 
 } // namespace qrt::transfer

@@ -492,4 +492,24 @@ std::string SenderEnd::HostOutput() const {
     return m_state == State::Data ? TextAfterData() : std::string();
 }
 
+size_t SenderResidue::Take(const BYTE* bytes, size_t length, std::string& host) {
+    host.clear();
+    if (m_ended)
+        return 0;
+    const std::string block(reinterpret_cast<const char*>(bytes), length);
+    if (m_sender.InData() && block.find(static_cast<char>(ZDLE)) == std::string::npos &&
+        TextAtTheEnd(block) == block) {
+        m_ended = true;
+        return 0;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (!m_sender.Take(bytes[i])) {
+            m_ended = true;
+            host = m_sender.HostOutput();
+            return i;
+        }
+    }
+    return length;
+}
+
 } // namespace qrt::transfer::zmodem

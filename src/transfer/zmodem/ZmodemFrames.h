@@ -101,6 +101,9 @@ public:
     // Takes the next byte; false when the sender's stream ended before it: that byte and what follows
     // are the host's, and the byte is not taken.
     bool Take(BYTE c);
+    bool Ended() const { return m_state == State::Ended; }
+    // Inside a subpacket's data, where any byte may come.
+    bool InData() const { return m_state == State::Data; }
     // The host's output among the bytes taken: after Take refused a byte, those that came before it
     // (a partial header that was text after all); when the line went quiet instead, the text after a
     // sender that stopped inside binary data.
@@ -141,6 +144,24 @@ private:
     std::string m_host;       // once ended: the host's bytes taken
     size_t m_dataSeen = 0;    // the sender's data looked at so far...
     size_t m_longestText = 0; // ...and its longest run of text
+};
+
+// After a stopped receive whose drain ended on a quiet line before the sender's stream plainly ended:
+// a stalled line cannot be told from a stopped sender, so what comes later is read on as the rest of that
+// stream, a block at a time, for as long as it comes. A byte that cannot follow the stream where it was
+// ends the guard, and so does a block of plain text without ZDLE met inside the data (a shell's output
+// holds no ZDLE, and the sender's data holds one at least every subpacket).
+class SenderResidue {
+public:
+    explicit SenderResidue(const SenderEnd& sender) : m_sender(sender) {}
+    // How many leading bytes of the block are the sender's, to be dropped. When the guard ends inside
+    // them, host is set to the host's bytes among them, which come before the rest of the block.
+    size_t Take(const BYTE* bytes, size_t length, std::string& host);
+    bool Ended() const { return m_ended; }
+
+private:
+    SenderEnd m_sender;
+    bool m_ended = false;
 };
 
 } // namespace qrt::transfer::zmodem

@@ -21,12 +21,14 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "support/TestSupport.h"
 #include "terminal/document/CReadThread.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/tests/ViewInFrame.h"
 #include "transfer/testing/PeerProcess.h"
+#include "transfer/zmodem/ZmodemFrames.h"
 #include "transfer/zmodem/ZmodemResources.h"
 
 namespace {
@@ -385,6 +387,136 @@ TEST(ViewTransfers, AnAutomaticDownloadEndsAtTheCancelThatCameWithItsStart) {
               std::string::npos)
         << answered; // no ZABORT
     EXPECT_EQ(answered.find(std::string(2, '\x18')), std::string::npos) << answered;
+
+    document->CloseConnection(TRUE);
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+}
+
+// What a sender has on its way when its receive is cancelled may come long after the line went quiet
+// (a stalled link): it reaches neither the screen nor the shell, draws no answer and starts no receive,
+// until the host's own output follows; a new sender's start after that is heard. The sender's "rz", shown
+// by itself before its start came, is taken off the screen.
+TEST(ViewTransfers, WhatAStoppedSenderSendsAfterAQuietLineStaysOffTheScreen) {
+    using namespace qrt::transfer::zmodem;
+    qrt::transfer::testing::FdLinkPair line;
+    PeerComms comms(*line.a);
+    auto write = [&](const std::string& bytes) {
+        ASSERT_EQ(line.b->Write(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()),
+                  static_cast<int>(bytes.size()));
+    };
+    std::string answered;
+    auto readWaiting = [&] {
+        BYTE buffer[256];
+        for (int n; (n = line.b->Read(buffer, sizeof buffer, 200)) > 0;)
+            answered.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+    };
+    auto readUntil = [&](const std::string& wanted) {
+        BYTE buffer[256];
+        const auto deadline = qrt::test::Deadline(20000);
+        while (answered.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            if (const int n = line.b->Read(buffer, sizeof buffer, 50); n > 0)
+                answered.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+        return answered.find(wanted) != std::string::npos;
+    };
+    ZmodemEncoder encoder;
+    BYTE out[kTransmitBuffer];
+    BYTE zero[4] = {};
+    auto header = [&](int type) {
+        return std::string(reinterpret_cast<char*>(out), encoder.BinaryHeader(type, zero, false, out));
+    };
+    auto subpacket = [&](const std::string& data, BYTE end) {
+        return std::string(
+            reinterpret_cast<char*>(out),
+            encoder.Subpacket(reinterpret_cast<const BYTE*>(data.data()), data.size(), end, false, out));
+    };
+    std::string filler; // no text, and nothing the screen takes for a control
+    for (int i = 0; i < 1024; ++i)
+        filler.push_back(static_cast<char>(0xA0 + (i * 37) % 96));
+    // The file's data as the screen would take it: a request for the terminal's identity, a shell's
+    // words, and a control byte that a sender escaping controls sends as ZDLE "B", here before "00".
+    std::string residue =
+        subpacket(filler.substr(0, 300) + "\x1b[c\r\n0c1\r\n" + filler.substr(300, 300), ZCRCG);
+    std::string announce = subpacket(filler.substr(600, 100) +
+                                         "\x02"
+                                         "00000000000000" +
+                                         filler.substr(700),
+                                     ZCRCG);
+    announce.replace(announce.find('\x02'), 1,
+                     "\x18"
+                     "B");
+    residue += announce + subpacket(filler, ZCRCW);
+
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    document->SetComms(&comms);
+    document->GetConnectInfo()->SetProtocolName("telnet");
+    document->GetConnectInfo()->SetHostName("host.example");
+    CTeData* data = document->GetTeData();
+    data->m_bZmodemDetection = 1;
+    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+                         [&](qrt::ui::ModalWindow& progress) {
+                             EXPECT_TRUE(readUntil("\x18"
+                                                   "B01"));
+                             write(header(ZFILE) + subpacket(std::string("big.bin\0", 8) + "100000", ZCRCW));
+                             EXPECT_TRUE(readUntil("\x18"
+                                                   "B09"));
+                             write(header(ZDATA) + subpacket(filler, ZCRCG));
+                             progress.Press(IDCANCEL);
+                             RunProgress(progress, std::chrono::seconds(30));
+                         });
+    CString told;
+    qrt::ui::ExpectMessageBox(IDOK, &told);
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    write("$ sz big.bin\r\nrz\r");
+    ASSERT_TRUE(
+        qrt::term::testing::PumpUntil([&] { return ScreenText(data).find("rz") != std::string::npos; }));
+    write("**\x18"
+          "B00000000000000\r\x8a\x11");
+    EXPECT_TRUE(qrt::term::testing::PumpUntil(
+        [&] { return qrt::ui::PendingScripts() == 0 && !data->m_bZmodemPromptPending; }, 60000));
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
+    EXPECT_NE(told.find("big.bin"), CString::npos) << told;
+    EXPECT_EQ(ScreenText(data).find("rz"), std::string::npos) << ScreenText(data);
+
+    // The line was quiet after the cancel; the rest of the sender's stream comes now, then the shell's.
+    readWaiting();
+    answered.clear();
+    write(residue);
+    write("rc=1\r\n$ ");
+    EXPECT_TRUE(
+        qrt::term::testing::PumpUntil([&] { return ScreenText(data).find("rc=1") != std::string::npos; }));
+    const std::string screen = ScreenText(data);
+    EXPECT_EQ(screen.find("0c1"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("00000"), std::string::npos) << screen;
+    readWaiting();
+    EXPECT_EQ(answered, "") << ::testing::PrintToString(answered);
+    EXPECT_EQ(qrt::ui::AutomationFailures().size(), 0u);
+
+    // A new sender is heard.
+    bool offered = false;
+    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+                         [&](qrt::ui::ModalWindow& progress) {
+                             offered = true;
+                             progress.Press(IDCANCEL);
+                             RunProgress(progress, std::chrono::seconds(30));
+                         });
+    qrt::ui::ExpectMessageBox(IDOK);
+    write("sz more.bin\r\nrz\r**\x18"
+          "B00000000000000\r\x8a\x11");
+    EXPECT_TRUE(
+        qrt::term::testing::PumpUntil([&] { return offered && qrt::ui::PendingScripts() == 0; }, 60000));
+    for (const CString& failure : qrt::ui::AutomationFailures())
+        ADD_FAILURE() << failure;
+    qrt::ui::ResetAutomation();
 
     document->CloseConnection(TRUE);
     document->SetModifiedFlag(FALSE);

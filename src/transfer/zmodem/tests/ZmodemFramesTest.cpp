@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace qrt::transfer {
 
@@ -264,6 +265,55 @@ TEST(ZmodemFrames, SubpacketsRoundTripAndAreBounded) {
     Reader corrupted(good);
     ASSERT_EQ(ZmodemTestAccess::ReadHeader(corrupted.engine), ZDATA);
     EXPECT_EQ(ZmodemTestAccess::ReadSubpacket(corrupted.engine, got), ZS_BAD_HEADER);
+}
+
+// After a drain that ended on a quiet line inside a block's data: what comes later is dropped while it
+// is the sender's stream, whatever its size, and the host's output after it ends that.
+TEST(ZmodemFrames, ASendersResidueIsDroppedUntilTheHostsOutput) {
+    ZmodemEncoder encoder;
+    BYTE out[kTransmitBuffer];
+    std::string data;
+    for (int i = 0; i < 1000; ++i)
+        data.push_back(static_cast<char>(0xA0 + (i * 37) % 96));
+    auto subpacket = [&](BYTE end) {
+        return std::string(
+            reinterpret_cast<char*>(out),
+            encoder.Subpacket(reinterpret_cast<const BYTE*>(data.data()), data.size(), end, false, out));
+    };
+    const std::string stream = subpacket(ZCRCG) + subpacket(ZCRCG);
+    const struct {
+        const char* name;
+        std::vector<std::string> blocks; // after the stream's first 500 bytes, taken before the quiet
+        std::vector<size_t> taken;
+        std::string host;
+    } cases[] = {
+        {"the rest in pieces, then the shell's text",
+         {stream.substr(500, 3), stream.substr(503), "$ "},
+         {3, stream.size() - 503, 0},
+         ""},
+        {"a block's end, then the shell's text", {subpacket(ZCRCW) + "$ "}, {subpacket(ZCRCW).size()}, ""},
+        {"the sender's cancel, then the shell's text",
+         {stream.substr(500, 40) + std::string(10, '\x18') + std::string(10, '\b') + "\r\n$ "},
+         {60},
+         ""},
+        {"the shell's text at once", {"ls\r\nsent.bin\r\n$ "}, {0}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SenderEnd sender(true, 0, false, nullptr, 0);
+        for (size_t i = 0; i < 500; ++i)
+            ASSERT_TRUE(sender.Take(static_cast<BYTE>(stream[i])));
+        SenderResidue residue(sender);
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            std::string host;
+            EXPECT_EQ(
+                residue.Take(reinterpret_cast<const BYTE*>(c.blocks[i].data()), c.blocks[i].size(), host),
+                c.taken[i])
+                << i;
+            EXPECT_EQ(host, c.host);
+        }
+        EXPECT_TRUE(residue.Ended());
+    }
 }
 
 TEST(ZmodemStatus, EveryCodeHasItsText) {

@@ -633,31 +633,40 @@ private:
     ULONGLONG m_ms;
 };
 
-// A receive that hears no sender (none was started, or it came and went before the receive began): it
-// ends by itself once as many header waits as the error limit allows have passed, saying why. It sends
-// the line nothing but its own start, cancelled meanwhile too: the line is a shell's, which would take a
-// stop sent there for a command line.
+// A receive that hears no sender (none was started, or it came and went before the receive began), or
+// one that announced itself and then fell silent without offering a file: it ends by itself once as
+// many header waits as the error limit allows have passed, saying why. It sends the line nothing but its
+// own start (repeated to an announced sender), cancelled meanwhile too: the line is a shell's, which
+// would take a stop sent there for a command line.
 TEST(ZmodemTransfer, AReceiveThatHearsNoSenderEndsAndSendsNoStop) {
-    for (bool cancelled : {false, true}) {
-        SCOPED_TRACE(cancelled ? "cancelled" : "left alone");
-        ScriptLink link("Can't open any requested files.\r\n$ ");
-        CancelAtTime events(link, cancelled ? 30000 : 600000);
-        GFZmodem receiver(link, link, events);
-        receiver.SetReceiveFolder(Folder("no-sender"));
-        TransferResult result = receiver.Receive();
-        if (cancelled) {
-            EXPECT_TRUE(result.cancelled) << result.reason;
-        } else {
-            EXPECT_EQ(result.status, ZS_NO_SENDER) << result.reason;
-            EXPECT_EQ(result.reason, ZmodemStatusText(ZS_NO_SENDER));
-            EXPECT_GE(link.now, 100000u);
-            EXPECT_LT(link.now, 120000u);
+    for (bool announced : {false, true}) {
+        for (bool cancelled : {false, true}) {
+            if (announced && cancelled)
+                continue; // a user's cancel after a sender spoke tells it to stop
+            SCOPED_TRACE(std::string(announced ? "announced, " : "") +
+                         (cancelled ? "cancelled" : "left alone"));
+            ScriptLink link((announced ? ScriptedStart() : std::string()) +
+                            "Can't open any requested files.\r\n$ ");
+            CancelAtTime events(link, cancelled ? 30000 : 600000);
+            GFZmodem receiver(link, link, events);
+            receiver.SetReceiveFolder(Folder("no-sender"));
+            TransferResult result = receiver.Receive();
+            if (cancelled) {
+                EXPECT_TRUE(result.cancelled) << result.reason;
+            } else {
+                EXPECT_EQ(result.status, ZS_NO_SENDER) << result.reason;
+                EXPECT_EQ(result.reason, ZmodemStatusText(ZS_NO_SENDER));
+                EXPECT_GE(link.now, 90000u);
+                EXPECT_LT(link.now, 120000u);
+            }
+            EXPECT_EQ(link.written.find("**\x18"
+                                        "B01"),
+                      0u);
+            if (!announced) {
+                EXPECT_EQ(link.written.find("**", 1), std::string::npos) << link.written;
+            }
+            EXPECT_EQ(link.written.find(std::string(2, '\x18')), std::string::npos) << link.written;
         }
-        EXPECT_EQ(link.written.find("**\x18"
-                                    "B01"),
-                  0u);
-        EXPECT_EQ(link.written.find("**", 1), std::string::npos) << link.written;
-        EXPECT_EQ(link.written.find(std::string(2, '\x18')), std::string::npos) << link.written;
     }
 }
 
