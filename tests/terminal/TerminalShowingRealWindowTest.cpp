@@ -3,7 +3,7 @@
 // (xwininfo, xprop). A script's window=hide hides the window and window=minimize minimises it; a stealth
 // session whose script the person quits shows its window; a client's ShowWindow 2 and 6 minimise; a
 // client's move never leaves the window too small to be shown or its title bar off the screen; all of it
-// also while the window's own question is up, which goes and comes with the window.
+// also while the window's own question or box is up, which goes and comes with the window, hidden too.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,6 +26,7 @@
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/OptionsResources.h"
 
 using namespace qrt::term::testing;
 
@@ -466,6 +467,76 @@ QRT_TEST_CHILD(ClientsShowTheWindowWhileItsQuestionIsUp) {
     return fail.Result();
 }
 
+// While the window's Terminal Properties is up, a client that stays connected hides the window and
+// shows it again: the box goes off the screen with the window rather than stand there alone, and comes
+// back with it, in front of it with the focus; also when the window was minimised meanwhile, and when
+// the client that hid it leaves.
+QRT_TEST_CHILD(HidingTakesTheWindowsBoxAlong) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    std::optional<HeldAutomationClient> client(std::in_place);
+    struct Step {
+        std::vector<std::string> request; // the held client's; none: the client leaves
+        bool (Seen::*expected)() const;
+    };
+    const Step steps[] = {
+        {{"invoke", "session", "put", "Visible", "s0"}, &Seen::Hidden},
+        {{"invoke", "session", "put", "Visible", "s1"}, &Seen::ShownNormally},
+        {{"invoke", "document", "method", "ShowWindow", "s0"}, &Seen::Hidden},
+        {{"invoke", "document", "method", "ShowWindow", "s5"}, &Seen::ShownNormally},
+        {{"invoke", "document", "method", "ShowWindow", "s0"}, &Seen::Hidden},
+        {{"invoke", "document", "method", "ShowWindow", "s6"}, &Seen::Minimised},
+        {{"invoke", "document", "method", "ShowWindow", "s9"}, &Seen::ShownNormally},
+        {{"invoke", "session", "put", "Visible", "s0"}, &Seen::Hidden},
+        {{}, &Seen::ShownNormally},
+    };
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = nullptr;
+        PumpUntil([&] {
+            box = QApplication::activeModalWidget();
+            return box && qrt::test::ShownByWindowManager(box);
+        });
+        if (!box) {
+            fail("Terminal Properties did not come");
+            done = true;
+            return;
+        }
+        for (const Step& step : steps) {
+            std::string what = "the client's leaving";
+            if (!step.request.empty()) {
+                what = step.request[step.request.size() - 2] + " " + step.request.back();
+                if (const std::string answer = client->Ask(step.request); answer != "ok")
+                    fail(what + " was answered \"" + answer + "\"");
+            } else {
+                client.reset();
+            }
+            const Seen seen = WaitUntil(window, step.expected);
+            if (!(seen.*step.expected)())
+                fail(what + " with Terminal Properties up left the window " + seen.Describe());
+            if (step.expected != &Seen::ShownNormally) {
+                if (!PumpUntil([&] { return !Look(box).Shown(); }, 5000))
+                    fail(what + " left Terminal Properties on the screen: " + Look(box).Describe());
+            } else if (!PumpUntil([&] { return Look(box).Shown() && Active(box); }, 8000)) {
+                fail(what + " left Terminal Properties " + Look(box).Describe() +
+                     (Active(box) ? "" : ", not the active window"));
+            }
+        }
+        Shoot("showing-box-hidden-and-back");
+        ::SendMessage(qrt::ui::HandleOf(box), WM_COMMAND, IDCANCEL, 0);
+        done = true;
+    });
+    terminal.App().m_pMainWnd->SendMessage(WM_COMMAND, qrt::term::options::ID_CONFIGURE_TERMINAL, 0);
+    if (!PumpUntil([&] { return done; }, 5000))
+        fail("Terminal Properties did not end");
+    return fail.Result();
+}
+
 struct ShowingCase {
     const char* child;
     const char* session;
@@ -488,7 +559,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowingCase{"ClientsMoveTheWindowOnlyWhereItIsSeen", "client-move"},
                       ShowingCase{"ClientsMovesOfOneRectangleLandAlike", "client-move-alike"},
                       ShowingCase{"StartupScriptMinimisesFromItsFirstLine", "startup-minimise"},
-                      ShowingCase{"ClientsShowTheWindowWhileItsQuestionIsUp", "question-up"}),
+                      ShowingCase{"ClientsShowTheWindowWhileItsQuestionIsUp", "question-up"},
+                      ShowingCase{"HidingTakesTheWindowsBoxAlong", "box-hidden"}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.child); });
 
 } // namespace showing_window

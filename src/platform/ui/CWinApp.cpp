@@ -15,6 +15,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#if defined(QRT_HAVE_XCB)
+#include <xcb/xcb.h>
+#endif
+
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/Module.h"
@@ -35,6 +39,20 @@
 using namespace qrt::ui;
 
 namespace {
+
+// Whether an X client can connect to the display of that name.
+bool DisplayOpens(const char* name) {
+#if defined(QRT_HAVE_XCB)
+    xcb_connection_t* connection = xcb_connect(name, nullptr);
+    const bool opens = connection && !xcb_connection_has_error(connection);
+    if (connection)
+        xcb_disconnect(connection);
+    return opens;
+#else
+    (void)name;
+    return true;
+#endif
+}
 
 CWinApp* g_app = nullptr;
 HINSTANCE g_resourceHandle = nullptr;
@@ -142,16 +160,44 @@ void JoinMessageQueue() {
 
 namespace qrt::ui {
 
+void MakeToolkitApplication(int& argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The toolkit aborts a program whose X display does not open (a core dump for a server that is gone
+    // or a name mistyped): it is said plainly instead, and the program ends as any that cannot start.
+    // Only where X is the sole choice: a platform list or a Wayland session may still do without it.
+    const auto option = [&](const char* name) -> const char* {
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], name) == 0 || (argv[i][0] == '-' && std::strcmp(argv[i] + 1, name) == 0))
+                return argv[i + 1];
+        return nullptr;
+    };
+    const char* platform = option("-platform");
+    if (!platform)
+        platform = std::getenv("QT_QPA_PLATFORM");
+    const bool onlyX = platform && *platform
+                           ? std::strcmp(platform, "xcb") == 0 || std::strncmp(platform, "xcb:", 4) == 0
+                           : !std::getenv("WAYLAND_DISPLAY");
+    if (onlyX) {
+        const char* display = option("-display");
+        if (!display)
+            display = std::getenv("DISPLAY");
+        if (!DisplayOpens(display ? display : "")) {
+            std::fprintf(stderr, "%s: cannot open the display \"%s\"\n", program_invocation_short_name,
+                         display ? display : "");
+            std::exit(1);
+        }
+    }
+    new QApplication(argc, argv);
+}
+
 void EnsureApplication() {
     static bool started = false;
     if (started)
         return;
     started = true;
-    if (!QApplication::instance()) {
-        if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        new QApplication(g_argc, g_argv);
-    }
+    if (!QApplication::instance())
+        MakeToolkitApplication(g_argc, g_argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         // Headless, the platform reports every window-manager request it cannot serve; those

@@ -4,6 +4,7 @@
 
 #include "platform/ui/CDC.h"
 #include "platform/ui/GdiInternal.h"
+#include "platform/ui/WindowSystem.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -389,12 +390,10 @@ void EnsureGui() {
     std::call_once(once, [] {
         if (QCoreApplication::instance())
             return;
-        if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "quorbis";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        qrt::ui::MakeToolkitApplication(argc, argv);
     });
 }
 

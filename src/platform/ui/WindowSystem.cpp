@@ -3,6 +3,7 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <strings.h>
@@ -27,6 +28,10 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
+
+#if defined(QRT_HAVE_XCB)
+#include <xcb/xcb.h>
+#endif
 
 #include "platform/MessageBroadcast.h"
 #include "platform/Module.h"
@@ -1096,6 +1101,68 @@ void ShowInState(QWidget* w, Qt::WindowStates state) {
         w->setWindowState(state);
 }
 
+// The boxes up over a window: the modal windows it owns, directly or through one another, the topmost
+// first; none when the box on top is not the window's.
+std::vector<QWidget*> BoxesOver(QWidget* w) {
+    std::vector<QWidget*> boxes;
+    for (QWidget* owner = QApplication::activeModalWidget(); owner; owner = owner->parentWidget()) {
+        if (owner == w)
+            return boxes;
+        if (owner->isWindow())
+            boxes.push_back(owner);
+    }
+    return {};
+}
+
+// Marks a box taken off the screen with the window it belongs to.
+constexpr const char* kHiddenWithOwner = "qrtHiddenWithOwner";
+
+// A box goes off the screen with its window, and comes back with it, at the window system's level only:
+// the toolkit's hiding would end the box's loop, and its question still stands. Nothing is done where
+// there is no X server (headless, the box is on no screen anyway).
+void WithdrawBox(QWidget* box) {
+#if defined(QRT_HAVE_XCB)
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !box->windowHandle())
+        return;
+    const auto id = static_cast<xcb_window_t>(box->winId());
+    xcb_unmap_window(connection, id);
+    // A minimised box is unmapped already: the window manager lets it go only when told so.
+    if (xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr)) {
+        union {
+            xcb_unmap_notify_event_t event;
+            char bytes[32]; // what the server reads of every event sent
+        } notice{};
+        notice.event.response_type = XCB_UNMAP_NOTIFY;
+        notice.event.event = tree->root;
+        notice.event.window = id;
+        xcb_send_event(connection, false, tree->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       notice.bytes);
+        std::free(tree);
+    }
+    xcb_flush(connection);
+    box->setProperty(kHiddenWithOwner, true);
+#else
+    (void)box;
+#endif
+}
+
+void ReturnBox(QWidget* box) {
+    if (!box->property(kHiddenWithOwner).toBool())
+        return;
+    box->setProperty(kHiddenWithOwner, QVariant());
+#if defined(QRT_HAVE_XCB)
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+        xcb_map_window(connection, static_cast<xcb_window_t>(box->winId()));
+        xcb_flush(connection);
+    }
+#endif
+}
+
 } // namespace
 
 BOOL ShowWindow(HWND window, int command) {
@@ -1127,6 +1194,10 @@ BOOL ShowWindow(HWND window, int command) {
         w->setAttribute(Qt::WA_ShowWithoutActivating, true);
     switch (command) {
     case SW_HIDE:
+        // A window's boxes go with it rather than stand alone on the screen.
+        if (w->isWindow())
+            for (QWidget* box : BoxesOver(w))
+                WithdrawBox(box);
         w->hide();
         break;
     case SW_SHOWMAXIMIZED:
@@ -1174,6 +1245,14 @@ BOOL ShowWindow(HWND window, int command) {
             if (ownQuestion)
                 modal->showMinimized();
             return wasVisible;
+        }
+        if (ownQuestion) {
+            const std::vector<QWidget*> boxes = BoxesOver(w);
+            for (auto box = boxes.rbegin(); box != boxes.rend(); ++box) {
+                if ((*box)->isMinimized())
+                    (*box)->showNormal();
+                ReturnBox(*box);
+            }
         }
         if (ownQuestion && (modal->isMinimized() || !modal->isVisible()))
             modal->showNormal();

@@ -30,6 +30,9 @@ namespace qrt::ui {
 // built-in window classes and installs the message-box handler. Called by every entry that makes
 // windows; the first caller's thread becomes the user-interface thread.
 void EnsureApplication();
+// Makes the toolkit's application object: headless where no display is named. A program whose X
+// display does not open says so on standard error and ends with status 1.
+void MakeToolkitApplication(int& argc, char** argv);
 
 // Makes the widget of a window class; `parent` is the widget of the parent (or owner) window.
 using WidgetFactory = std::function<QWidget*(const CREATESTRUCT& cs, QWidget* parent)>;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowSystem.h"
@@ -207,6 +209,52 @@ TEST(TerminationRequest, TheDisplaysLossKeepsTheProgramsWorkAndRemovesItsSockets
     const std::string socket = qrt::IpcSocketPath("stop-test-" + std::to_string(pid));
     EXPECT_FALSE(std::filesystem::exists(socket)) << socket;
     EXPECT_FALSE(std::filesystem::exists(socket + ".lock")) << socket;
+}
+
+// A display name that no X server serves: neither its lock nor its socket is there.
+std::string GoneDisplay() {
+    for (int number = 4200; number < 4300; ++number) {
+        const std::string n = std::to_string(number);
+        if (!std::filesystem::exists("/tmp/.X" + n + "-lock") &&
+            !std::filesystem::exists("/tmp/.X11-unix/X" + n))
+            return ":" + n;
+    }
+    return "";
+}
+
+// args: the display, the file for standard error, what first needs the toolkit (a window or a font).
+QRT_TEST_CHILD(StartOnAGoneDisplay) {
+    const struct rlimit noCore {};
+    setrlimit(RLIMIT_CORE, &noCore);
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    const int errors = open(args.at(1).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(errors, STDERR_FILENO);
+    close(errors);
+    if (args.at(2) == "font") {
+        AddFontResource("/nonexistent.ttf");
+        return 0;
+    }
+    CWinApp app("gone-display");
+    auto* frame = new CClosingFrame;
+    if (frame->Create(nullptr, "Gone", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}))
+        frame->DestroyWindow();
+    return 0;
+}
+
+// A program started on a display whose X server is gone says so and ends with status 1, however it
+// first needs the toolkit (which would abort it).
+TEST(TerminationRequest, AGoneDisplayIsSaidAndEndsTheProgram) {
+    const std::string display = GoneDisplay();
+    ASSERT_FALSE(display.empty());
+    for (const char* first : {"window", "font"}) {
+        const std::string said = qrt::test::TestHome() + "/gone-display-" + first;
+        EXPECT_EQ(qrt::test::RunChild("StartOnAGoneDisplay", {display, said, first}), 1) << first;
+        EXPECT_NE(qrt::test::ReadFile(said).find(": cannot open the display \"" + display + "\"\n"),
+                  std::string::npos)
+            << first << ": " << qrt::test::ReadFile(said);
+    }
 }
 
 } // namespace
