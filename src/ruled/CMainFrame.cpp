@@ -173,6 +173,10 @@ void CMainFrame::OnShowWindow(BOOL show, UINT status) {
 }
 
 void CMainFrame::OnClose() {
+    // Its terminal gone with nobody left to ask, a request to end (the terminal's, come while the editor
+    // stood still) asks nobody either.
+    if (CRulesEditorApp* app = RulesEditorApp(); app && app->EndIfLeftUnasked())
+        return;
     // An object active in place saves on its way out first, so that the question to save the rules knows
     // of its change.
     if (CRulesEditorDoc* document = GetRulesDocument())

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/CException.h"
 #include "platform/FileSystem.h"
@@ -14,6 +15,7 @@
 #include "platform/Resources.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/OleInPlace.h"
+#include "platform/ui/OleItemFile.h"
 #include "platform/ui/OleObjects.h"
 #include "platform/ui/TerminationRequest.h"
 #include "ruled/CMainFrame.h"
@@ -122,6 +124,8 @@ BOOL CRulesEditorApp::InitInstance() {
         m_bStartingUp = FALSE;
         return FALSE;
     }
+    if (m_bSessionRules)
+        m_strHandOff = m_strFirstDocument;
     m_pKeeper = std::make_unique<qrt::ui::StopKeeper>([this] { KeepUnsavedWork(); });
     // Handed a session's rules, the editor tells the session which window is its editor.
     if (m_bSessionRules)
@@ -173,6 +177,8 @@ void CRulesEditorApp::OnSessionGone() {
     m_strEndedLink = m_strEmbedding;
     m_strEmbedding.clear();
     RemoveEndedLink();
+    if (EndIfLeftUnasked())
+        return;
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
     if (!frame || !frame->m_hWnd)
         return;
@@ -191,6 +197,18 @@ void CRulesEditorApp::RemoveEndedLink() {
         qrt::IpcListener::RemoveAbandoned(m_strEndedLink);
 }
 
+bool CRulesEditorApp::EndIfLeftUnasked() {
+    if (m_strHandOff.empty() || ::access((m_strHandOff + qrt::ui::kEndedUnaskedEnding).c_str(), F_OK) != 0)
+        return false;
+    qrt::ui::EndWithNobodyToAsk();
+    return true;
+}
+
+void CRulesEditorApp::RemoveLeftUnaskedFile() {
+    if (!m_strHandOff.empty())
+        ::unlink((m_strHandOff + qrt::ui::kEndedUnaskedEnding).c_str());
+}
+
 BOOL CRulesEditorApp::OnIdle(LONG count) {
     if (count == 0 && m_pInPlace)
         m_pInPlace->UpdateStates();
@@ -203,6 +221,7 @@ BOOL CRulesEditorApp::OnIdle(LONG count) {
 }
 
 void CRulesEditorApp::KeepUnsavedWork() {
+    RemoveLeftUnaskedFile();
     if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd); frame && frame->m_hWnd)
         if (CRulesEditorDoc* document = frame->GetRulesDocument())
             document->KeepUnsavedRules(!m_bExiting);
@@ -215,6 +234,7 @@ int CRulesEditorApp::ExitInstance() {
         qrt::ui::KeepWorkNow();
     }
     m_pKeeper.reset();
+    RemoveLeftUnaskedFile();
     m_pInPlace.reset();
     TerminateSoundActions();
     qrt::LeaveMessageBroadcasts();

@@ -39,6 +39,10 @@ public:
     bool IsEmbeddedObject() const { return !m_strEmbedding.empty() && !m_bSessionRules; }
     // Removes the terminal's end of the link to a session that has ended, when nobody listens there.
     void RemoveEndedLink();
+    // When the terminal that handed the session's rules over has ended with nobody left to ask (the name
+    // it put its hand-off file aside under says so), the editor asks nobody either: every loop ends, and
+    // its exit keeps its unsaved rules. Whether it was so.
+    bool EndIfLeftUnasked();
 
 private:
     // The session's terminal has gone (or let go of the editor): its rules become the editor's own.
@@ -47,6 +51,9 @@ private:
     void KeepUnsavedWork();
     // The link to the session that ended.
     CString m_strEndedLink;
+    // The session's hand-off file the editor was started with; empty for any other file.
+    CString m_strHandOff;
+    void RemoveLeftUnaskedFile();
     std::unique_ptr<qrt::ui::StopKeeper> m_pKeeper;
     // The program's own exit keeps its work; a keep at any other time is the display's end, which ends the
     // terminal on it too.

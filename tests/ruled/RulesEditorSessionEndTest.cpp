@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include <QTimer>
 
 #include "platform/CException.h"
+#include "platform/Clock.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Synchronization.h"
@@ -279,6 +281,10 @@ QRT_TEST_CHILD(TerminalWithItsEditorsRuleUnsaved) {
     if (editors.size() != 1)
         return 16;
     Shoot("session-end-rule-added");
+    // The stop's clock stands still from now on when asked: no wait of the stop runs out by itself.
+    static qrt::ManualClock frozen(GetTickCount64());
+    if (args.size() > 5 && args.at(5) == "frozen")
+        qrt::SetClock(&frozen);
     qrt::test::WriteFile(args.at(2) + ".handoff", container.document->GetRulesEditorFile());
     qrt::test::WriteFile(args.at(2) + ".part", std::to_string(editors.front()));
     std::filesystem::rename(args.at(2) + ".part", args.at(2));
@@ -296,13 +302,13 @@ QRT_TEST_CHILD(TerminalWithItsEditorsRuleUnsaved) {
 // The terminal started by TerminalWithItsEditorsRuleUnsaved; its editor's process id, 0 when it did not
 // come that far (the terminal is then ended).
 pid_t StartTerminalWithItsEditor(const std::string& display, const std::string& session,
-                                 const std::string& home, int& terminal) {
+                                 const std::string& home, int& terminal, bool frozenClock = false) {
     const std::string info = home + "/editor.pid";
     std::filesystem::remove(info);
     std::filesystem::remove(home + "/terminal.asked");
-    terminal =
-        qrt::test::StartChild("TerminalWithItsEditorsRuleUnsaved",
-                              {display, session, info, home + "/terminal.asked", home + "/session.err"});
+    terminal = qrt::test::StartChild("TerminalWithItsEditorsRuleUnsaved",
+                                     {display, session, info, home + "/terminal.asked", home + "/session.err",
+                                      frozenClock ? "frozen" : ""});
     pid_t editor = 0;
     Within(100000, [&] {
         if (std::filesystem::exists(info))
@@ -716,6 +722,78 @@ TEST(RulesEditorSessionEnd, AnEditorThatNoLongerAnswersHoldsNothingUp) {
         waitpid(editor, nullptr, WNOHANG);
         EXPECT_FALSE(KeptRules().empty()) << "the rule added in the editor was not kept; stderr: "
                                           << qrt::test::ReadFile(home + "/session.err");
+    }
+}
+
+// The terminal waits for an editor that stands still (stopped, as a hung program is) no longer once a
+// second stop comes or the X server goes: it ends at once. The editor, going on later, finds its session
+// ended with nobody left to ask, and asks nobody either: it keeps the rule it holds in the documents
+// folder, says where, and ends, leaving no file of the link behind. (The terminal used to give the editor
+// five more seconds, and the editor, seeing the session's end before the stop, asked whether to save the
+// rules and ran on.) The stop's clock stands still in the terminal: its wait for the editor's answer never
+// runs out by itself.
+TEST(RulesEditorSessionEnd, ASecondStopOrTheDisplaysLossEndsTheWaitForAnEditorStandingStillAtOnce) {
+    if (!qrt::test::RealWindowToolsInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool, xprop or openbox is not installed";
+    // The editor outlives the terminal that started it: it comes to this process, which reaps it.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    struct Case {
+        const char* name;
+        int second; // 0: the X server goes
+    };
+    for (const Case& round : {Case{"a second SIGTERM", SIGTERM}, Case{"SIGINT after SIGTERM", SIGINT},
+                              Case{"the X server goes", 0}}) {
+        SCOPED_TRACE(round.name);
+        auto desktop = std::make_optional<qrt::test::RealDesktop>();
+        ASSERT_EQ(desktop->Problem(), "");
+        const std::string home = qrt::test::TestHome();
+        const std::string session = home + "/standing still.zzt";
+        WriteContainerSession(session);
+        for (std::string kept = KeptRules(); !kept.empty(); kept = KeptRules())
+            std::filesystem::remove(kept);
+        int terminal = 0;
+        const pid_t editor = StartTerminalWithItsEditor(desktop->Display(), session, home, terminal, true);
+        if (editor <= 0)
+            continue;
+        const std::string handOff = qrt::test::ReadFile(home + "/editor.pid.handoff");
+        kill(editor, SIGSTOP);
+        kill(terminal, SIGTERM);
+        EXPECT_TRUE(Within(10000, [&] { return TitleOf(terminal).find("Waiting for") != std::string::npos; }))
+            << "the terminal does not wait for its editor";
+        const auto before = std::chrono::steady_clock::now();
+        if (round.second)
+            kill(terminal, round.second);
+        else
+            desktop.reset();
+        const int status = qrt::test::WaitChild(terminal, 30000);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+        EXPECT_EQ(status, round.second ? 0 : 1) << qrt::test::ReadFile(home + "/session.err");
+        EXPECT_LT(took.count(), 3000 * qrt::test::TimeScale())
+            << "the terminal waited for an editor standing still";
+        kill(editor, SIGCONT);
+        // By itself: nobody is there to answer a question.
+        if (!Within(20000, [&] {
+                waitpid(editor, nullptr, WNOHANG);
+                return Ended(editor);
+            })) {
+            ADD_FAILURE() << "the editor went on instead of ending; its boxes: " << DialogsOf(editor).size();
+            kill(editor, SIGKILL);
+            Within(20000, [&] {
+                waitpid(editor, nullptr, WNOHANG);
+                return Ended(editor);
+            });
+        }
+        const std::string told = qrt::test::ReadFile(home + "/session.err");
+        const std::string kept = KeptRules();
+        EXPECT_FALSE(kept.empty()) << "the rule added in the editor was not kept; stderr: " << told;
+        if (!kept.empty()) {
+            EXPECT_NE(told.find("\"" + kept + "\""), std::string::npos)
+                << "standard error does not say where: " << told;
+        }
+        ASSERT_FALSE(handOff.empty());
+        for (const std::string& left : {handOff, handOff + ".ending", handOff + ".ended"})
+            EXPECT_FALSE(std::filesystem::exists(left)) << left << " stayed";
     }
 }
 

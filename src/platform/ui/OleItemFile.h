@@ -10,6 +10,11 @@
 
 namespace qrt::ui {
 
+// What a reader that ends with nobody left to ask adds to its hand-off file's name as it puts the file
+// out of the server's reach: a server that finds the file so named has nobody to ask either, and keeps
+// its work unasked (removing the file).
+inline constexpr char kEndedUnaskedEnding[] = ".ended";
+
 class ItemFile {
 public:
     ItemFile() = default;

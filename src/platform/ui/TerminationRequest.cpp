@@ -46,6 +46,7 @@ namespace {
 int g_wake[2] = {-1, -1};
 bool g_endSession = false; // WM_ENDSESSION rather than WM_CLOSE
 bool g_requested = false;  // a request the program has not taken yet
+bool g_displayLost = false;
 
 // The signals that ask a program to stop: the end of the session or a `kill` (SIGTERM), the loss of the
 // controlling terminal (SIGHUP), an interrupt typed there (SIGINT).
@@ -54,6 +55,9 @@ constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // A program stuck where its loop does not run (or that runs on after its loops were ended) would take
 // no request at all: a further request this long after the one it did not end with ends it at once.
 constexpr long long kStuckMilliseconds = 3000;
+// How lately a program waited for at the stop must have answered a ping (asked every second) to count
+// as answering still.
+constexpr long long kPingAnsweredMilliseconds = 1500;
 // Milliseconds of the process's clock, shared with the signal handler (lock-free, so safe there): when a
 // request came that the event loop has not read yet, and when a request ended every loop (0: neither).
 std::atomic<long long> g_unreadSince{0};
@@ -131,6 +135,7 @@ void AskMainWindowToClose() {
 // The display has gone and the toolkit ends the process as soon as this returns: what the program holds
 // is kept now, with no window and no event loop, and its sockets go with it.
 void OnDisplayLost() {
+    g_displayLost = true;
     EndEveryLoop();
     qrt::ui::KeepWorkNow();
     qrt::IpcListener::RemoveFilesOfOpenListeners();
@@ -251,7 +256,7 @@ void AnswerStopPing(WPARAM wParam, LPARAM lParam) {
         ::PostMessage(asking, StopPingMessage(), 0, lParam);
 }
 
-StopWait WaitForProgramAtStop(HANDLE ended, HWND answering, const CString& waiting) {
+StopWait WaitForProgramAtStop(HANDLE ended, HWND answering, const CString& waiting, bool* stillAnswering) {
     CWnd* main = AfxGetMainWnd();
     const HWND window = main ? main->GetSafeHwnd() : nullptr;
     const CString title = window ? GetWindowTextString(window) : CString();
@@ -267,12 +272,15 @@ StopWait WaitForProgramAtStop(HANDLE ended, HWND answering, const CString& waiti
     // The other program answers to a window of this one of its own, which lives as long as the wait.
     const HWND answers = answering ? qrt::NewWindowHandle() : nullptr;
     long long answered = MonotonicMilliseconds();
+    bool heard = false;
     if (answers)
         qrt::RegisterMessageTarget(
             answers, GetCurrentThreadId(),
-            [&answered](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-                if (message == StopPingMessage())
+            [&answered, &heard](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+                if (message == StopPingMessage()) {
                     answered = MonotonicMilliseconds();
+                    heard = true;
+                }
                 return 0;
             },
             true);
@@ -305,6 +313,10 @@ StopWait WaitForProgramAtStop(HANDLE ended, HWND answering, const CString& waiti
     });
     if (end)
         outcome = StopWait::Ended;
+    // A program that answers does so to every ping, asked a second apart.
+    if (stillAnswering)
+        *stillAnswering =
+            !answers || (heard && MonotonicMilliseconds() - answered < kPingAnsweredMilliseconds);
     if (answers)
         qrt::UnregisterMessageTarget(answers);
     if (window && ::IsWindow(window)) {
@@ -317,6 +329,14 @@ StopWait WaitForProgramAtStop(HANDLE ended, HWND answering, const CString& waiti
 
 bool IsProgramEnding() {
     return g_endingSince.load() != 0;
+}
+
+bool IsDisplayLost() {
+    return g_displayLost;
+}
+
+void EndWithNobodyToAsk() {
+    EndEveryLoop();
 }
 
 StopKeeper::StopKeeper(std::function<void()> keep) : m_keep(std::move(keep)) {

@@ -77,8 +77,11 @@ inline constexpr DWORD kStopPingMilliseconds = 5000;
 // shows `waiting` in its title until the wait ends. `answering`, a window of the other
 // program (a stand-in, MessageBroadcast.h) that answers StopPingMessage, is asked every second whether its
 // program still handles its events; without one only the program's end or a further request ends the
-// wait.
-StopWait WaitForProgramAtStop(HANDLE ended, HWND answering, const CString& waiting);
+// wait. stillAnswering (when given) says, for a wait that ended Ending, whether the other program had
+// answered lately: an answering one ends soon, one that has not answered (stopped, hung) is not worth
+// waiting for. Without `answering` it is true (nothing says otherwise).
+StopWait WaitForProgramAtStop(HANDLE ended, HWND answering, const CString& waiting,
+                              bool* stillAnswering = nullptr);
 // The registered message by which that wait asks: wParam is the window to answer, lParam a number to
 // answer with. The window of a program that can be waited for so calls AnswerStopPing(wParam, lParam) as
 // it receives it.
@@ -90,6 +93,12 @@ void AnswerStopPing(WPARAM wParam, LPARAM lParam);
 // stops asking, and keeps the user's data where the user can find it rather than dropping it on a cancel
 // nobody gave.
 bool IsProgramEnding();
+// Whether the display has gone: every other program on it goes too, and none is worth waiting for.
+bool IsDisplayLost();
+// Ends every loop as a request that finds a box up does, for a program told that nobody is left to ask
+// (the program that holds its work ended unasked): every box returns at once as cancelled, and the
+// program's exit keeps what it holds through its keepers.
+void EndWithNobodyToAsk();
 
 // What the program keeps for its user when it ends with nobody left to ask (see the usage rules above).
 class StopKeeper {

@@ -449,10 +449,11 @@ public:
     // editor asked to end, which ends it with its box unanswered, and it keeps its rules where its user
     // finds them. Nothing of the editor comes into the session any more; the rest of the link stays until
     // the editor has ended or FinishRulesEditorAtStop gives up on it. answering FALSE: the editor answers
-    // nothing (it is stopped or hung), and nobody waits for it.
+    // nothing (it is stopped or hung), and nobody waits for it. A terminal that ends with nobody left to
+    // ask tells the editor so, which then asks nobody either.
     void LetRulesEditorGo(BOOL answering = TRUE);
-    // After the stop has kept the session's work: waits a few seconds for an editor let go to end, then
-    // ends the rest of its link.
+    // After the stop has kept the session's work: waits a few seconds for an editor let go to end (one
+    // that answers, on a display that stays), then ends the rest of its link.
     void FinishRulesEditorAtStop();
     // Says that the rules editor holds the session (message 267) and brings the editor into sight, so that
     // the user can close it: one left out of sight in the session's window opens in a window of its own.
@@ -837,6 +838,8 @@ private:
         std::unique_ptr<qrt::term::CRulesEditorLink> link;
         std::unique_ptr<CZnltermCntrItem> item;
         CString aside;
+        // The file's name tells the editor that nobody is left to ask.
+        bool unasked = false;
         BOOL answering = TRUE;
     };
     std::unique_ptr<EndingRulesEditor> m_pEndingRulesEditor;

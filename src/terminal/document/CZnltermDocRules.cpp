@@ -425,11 +425,12 @@ void CZnltermDoc::EndRulesEditor() {
     // are handled, as under a box of its own) and says what it waits for. A further stop request or the
     // window's close ends both at once, and an editor that no longer answers holds nothing up: it is let
     // go, its rules its own to keep.
-    const qrt::ui::StopWait end =
-        qrt::ui::WaitForProgramAtStop(m_hRulesEditorEnded, m_hRulesEditorWindow,
-                                      qrt::term::DocumentText(qrt::term::IDS_WAITING_FOR_RULES_EDITOR));
+    bool answering = true;
+    const qrt::ui::StopWait end = qrt::ui::WaitForProgramAtStop(
+        m_hRulesEditorEnded, m_hRulesEditorWindow,
+        qrt::term::DocumentText(qrt::term::IDS_WAITING_FOR_RULES_EDITOR), &answering);
     if (end != qrt::ui::StopWait::Ended) {
-        LetRulesEditorGo(end != qrt::ui::StopWait::NotAnswering);
+        LetRulesEditorGo(end != qrt::ui::StopWait::NotAnswering && answering);
         return;
     }
     CheckRulesEditorFile();
@@ -437,18 +438,37 @@ void CZnltermDoc::EndRulesEditor() {
 }
 
 void CZnltermDoc::LetRulesEditorGo(BOOL answering) {
-    if (!m_pRulesEditor && !m_hRulesEditorEnded)
+    if (!m_pRulesEditor && !m_hRulesEditorEnded) {
+        // Let go earlier, when a person was still there to answer the terminal's own questions; now nobody
+        // is left to ask.
+        EndingRulesEditor* ending = m_pEndingRulesEditor.get();
+        if (ending && !ending->unasked && !ending->aside.empty() && qrt::ui::IsProgramEnding() &&
+            !qrt::ui::IsDisplayLost()) {
+            const CString unasked =
+                ending->aside.substr(0, ending->aside.rfind('.')) + qrt::ui::kEndedUnaskedEnding;
+            if (::rename(ending->aside.c_str(), unasked.c_str()) == 0) {
+                ending->aside = unasked;
+                ending->unasked = true;
+            }
+        }
         return;
+    }
     DropEndingRulesEditor();
     auto ending = std::make_unique<EndingRulesEditor>();
     ending->answering = answering;
     // Out of its reach, the file tells the editor that nobody reads what it saves: asked to end again, it
-    // keeps its unsaved rules in its user's documents.
+    // keeps its unsaved rules in its user's documents. A terminal ending with nobody left to ask says so
+    // by the name it puts the file under: the editor, stopped meanwhile, may see the session's end and the
+    // request to end in either order as it goes on, and asks nobody at either. (An editor on a display
+    // that has gone ends with it.)
     if (m_pRulesEditor) {
         const CString file = m_pRulesEditor->GetFileName();
-        const CString aside = file + ".ending";
-        if (!file.empty() && ::rename(file.c_str(), aside.c_str()) == 0)
+        const bool unasked = qrt::ui::IsProgramEnding() && !qrt::ui::IsDisplayLost();
+        const CString aside = file + (unasked ? qrt::ui::kEndedUnaskedEnding : ".ending");
+        if (!file.empty() && ::rename(file.c_str(), aside.c_str()) == 0) {
             ending->aside = aside;
+            ending->unasked = unasked;
+        }
     }
     if (m_hRulesEditorEnded)
         EndWatchedProgram(m_hRulesEditorEnded, 0);
@@ -466,8 +486,8 @@ void CZnltermDoc::FinishRulesEditorAtStop() {
     if (!m_pEndingRulesEditor)
         return;
     // Its window may be in the session's, which goes with the terminal: an editor that answers gets a
-    // moment to end first.
-    if (m_pEndingRulesEditor->ended && m_pEndingRulesEditor->answering)
+    // moment to end first. One that does not, or one on a display that has gone, ends in its own time.
+    if (m_pEndingRulesEditor->ended && m_pEndingRulesEditor->answering && !qrt::ui::IsDisplayLost())
         WaitForSingleObject(m_pEndingRulesEditor->ended, kRulesEditorEndMilliseconds);
     DropEndingRulesEditor();
 }
@@ -477,7 +497,8 @@ void CZnltermDoc::DropEndingRulesEditor() {
         return;
     const std::unique_ptr<EndingRulesEditor> ending = std::move(m_pEndingRulesEditor);
     const bool running = ending->ended && WaitForSingleObject(ending->ended, 0) != WAIT_OBJECT_0;
-    if (!ending->aside.empty())
+    // The file that tells an editor still running that nobody is left to ask is its to remove.
+    if (!ending->aside.empty() && !(running && ending->unasked))
         ::unlink(ending->aside.c_str());
     if (ending->ended)
         CloseHandle(ending->ended);
