@@ -529,7 +529,7 @@ TEST_F(FileSystem, ARacerSwappingFilesAndLinksInTmpGetsNothingOfRoots) {
     }
 
     int saved = 0, copied = 0, streamed = 0, setId = 0, intoSecret = 0, rounds = 0, seenLink = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = qrt::test::Deadline(20000);
     for (; rounds < 5000 && std::chrono::steady_clock::now() < end; ++rounds) {
         saved += WriteFileReplacing((tmp + "/x").c_str(), "root's data") ? 1 : 0;
         copied += CopyFile(source.c_str(), (tmp + "/x").c_str(), FALSE) ? 1 : 0;
