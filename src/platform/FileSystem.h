@@ -68,9 +68,9 @@ class HeldPath;
 //   link stays. In a sticky world-writable folder (/tmp) a link is followed only when the process made it
 //   or the folder's owner did, as the kernel's rule for such folders says; this holds for every part of
 //   the name, the folders on the way too. Anywhere else links are followed;
-// - a file there that neither the process nor the folder's owner made is refused (ERROR_ACCESS_DENIED,
-//   Reason says why): the process could not have made it there, and what it writes must not become
-//   another user's;
+// - a file in such a folder that neither the process nor the folder's owner made is refused
+//   (ERROR_ACCESS_DENIED, Reason says why), as the kernel's rule for such folders refuses to open it:
+//   what the process writes must not become another user's;
 // - the new file takes the permission bits of the file it replaces, never its set-user-ID, set-group-ID
 //   and sticky bits, and its owner and group where the process may set them (Notice then says what could
 //   not be kept, for the user); a file that is not there yet takes the given mode less the umask;
