@@ -211,6 +211,20 @@ BOOL CFile::OpenReplacement(LPCSTR lpszDestination, FileReplacement& replacement
     return TRUE;
 }
 
+BOOL CFile::OpenStream(LPCSTR lpszName, FileStream& stream, FileStream::Mode mode, CFileException* pError,
+                       DWORD newFileMode, FileStream::Special special) {
+    Abort();
+    if (!stream.Open(lpszName, mode, newFileMode, special)) {
+        if (pError)
+            *pError = MakeFileException(GetLastError(), lpszName, 0, stream.Reason());
+        return FALSE;
+    }
+    m_fd = stream.TakeDescriptor();
+    m_nOpenFlags = modeCreate | modeNoTruncate | modeWrite;
+    m_strFilePath = FullPath(lpszName);
+    return TRUE;
+}
+
 BOOL CFile::IsAtItsPath() const {
     struct stat open {};
     struct stat named {};

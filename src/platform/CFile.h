@@ -15,8 +15,9 @@
 
 #include "platform/CObject.h"
 
+#include "platform/FileStream.h"
+
 class CFileException;
-class FileReplacement;
 
 class CFile : public CObject {
     DECLARE_DYNAMIC(CFile)
@@ -58,6 +59,12 @@ public:
     // Its path, in errors too, is the destination's. FALSE as Open, the error naming the destination.
     BOOL OpenReplacement(LPCSTR lpszDestination, FileReplacement& replacement, CFileException* pError = nullptr,
                          DWORD newFileMode = 0666);
+    // Opens a file the user names to be written a piece at a time, through the stream (FileStream.h:
+    // its decisions, its modes), which keeps what it needs for IsAtName and Commit; this file writes and
+    // closes. Its path, in errors too, is the name given. FALSE as Open, with the stream's reason.
+    BOOL OpenStream(LPCSTR lpszName, FileStream& stream, FileStream::Mode mode,
+                    CFileException* pError = nullptr, DWORD newFileMode = 0666,
+                    FileStream::Special special = FileStream::Special::Refuse);
 
     // Reads up to nCount bytes; fewer only at the end of the file.
     virtual UINT Read(void* lpBuf, UINT nCount);

@@ -1,6 +1,8 @@
 // File-system calls of the platform layer on POSIX.
 #include "platform/FileSystem.h"
 
+#include "platform/HeldPath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <random>
 #include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -149,66 +152,51 @@ bool CopyInto(int source, int fd) {
     }
 }
 
-// Copies the open source into a new private file beside the destination name (its links not followed);
-// returns its path, or "" with the last error set.
-CString CopyBeside(int source, const struct stat& sourceStatus, const CString& destination) {
-    CString temporary;
-    int fd = CreateFileBeside(destination, 0600, temporary);
-    if (fd < 0)
-        return "";
-    struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
-    bool ok = CopyInto(source, fd) && fchmod(fd, sourceStatus.st_mode & 0777) == 0 &&
-              futimens(fd, times) == 0 && fsync(fd) == 0;
-    int savedErrno = errno;
-    if (close(fd) != 0)
-        ok = false;
-    if (!ok) {
-        SetLastError(ErrorFromErrno(savedErrno ? savedErrno : EIO));
-        unlink(temporary.c_str());
-        return "";
+// The mask the process's new files get: read, not set, as setting it to read it races other threads.
+mode_t CurrentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
     }
-    return temporary;
+    static std::mutex guard;
+    std::lock_guard lock(guard);
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
 }
 
-CString FolderOfPath(const CString& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == CString::npos)
-        return ".";
-    return slash == 0 ? CString("/") : path.substr(0, slash);
-}
-
-// The file a name leads to, its symbolic links followed. In a folder that everyone may write to and only
-// owners may delete from (/tmp), a link is followed only when the process or the folder's owner made it,
-// as the kernel's own rule for such folders says: another user's link there is a trap, not a choice.
-bool FollowLinks(const CString& name, CString& target, CString& reason) {
-    CString path = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat link {};
-        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-            target = path;
-            return true;
+// Creates a new file exclusively under a short hidden name of its own in the folder (prefix: the path
+// from the folder to where the name goes); the open descriptor and the name made, or -1 with errno set.
+int CreateHiddenFile(int folder, const CString& prefix, mode_t mode, CString& name) {
+    // Six letters or digits, as mkstemp's: a name taken by another file is passed over for a new one.
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mutex guard; // guards engine
+    static std::mt19937_64 engine{std::random_device{}()};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        CString candidate = ".qrt-";
+        {
+            std::lock_guard lock(guard);
+            for (int i = 0; i < 6; ++i)
+                candidate += kLetters[engine() % (sizeof kLetters - 1)];
         }
-        const CString folder = FolderOfPath(path);
-        struct stat folderStatus {};
-        if (link.st_uid != geteuid() &&
-            (stat(folder.c_str(), &folderStatus) != 0 ||
-             ((folderStatus.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
-              folderStatus.st_uid != link.st_uid))) {
-            reason = "a link that another user made in a shared folder";
-            SetLastError(ERROR_ACCESS_DENIED);
-            return false;
+        // Exclusive creation: the new file cannot be a link planted in advance.
+        const int fd = openat(folder, (prefix + candidate).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
+        if (fd >= 0) {
+            name = candidate;
+            return fd;
         }
-        std::vector<char> buffer(static_cast<size_t>(link.st_size > 0 ? link.st_size : 255) + 2);
-        const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
-        if (n < 0 || static_cast<size_t>(n) >= buffer.size()) {
-            SetLastError(ErrorFromErrno(n < 0 ? errno : ENAMETOOLONG));
-            return false;
-        }
-        const CString next(buffer.data(), static_cast<size_t>(n));
-        path = next.empty() || next[0] == '/' || path.find('/') == CString::npos ? next : folder + "/" + next;
+        if (errno != EEXIST && errno != EINTR)
+            return -1;
     }
-    SetLastError(ErrorFromErrno(ELOOP));
-    return false;
+    errno = EEXIST;
+    return -1;
 }
 
 CString UserName(uid_t uid) {
@@ -249,31 +237,14 @@ int CreateFileBeside(const CString& destination, DWORD mode, CString& temporary)
     temporary.clear();
     const size_t slash = destination.find_last_of('/');
     const CString folder = slash == CString::npos ? CString() : destination.substr(0, slash + 1);
-    // Six letters or digits, as mkstemp's: a name taken by another file is passed over for a new one.
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mutex guard; // guards engine
-    static std::mt19937_64 engine{std::random_device{}()};
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        CString name = folder + ".qrt-";
-        {
-            std::lock_guard lock(guard);
-            for (int i = 0; i < 6; ++i)
-                name += kLetters[engine() % (sizeof kLetters - 1)];
-        }
-        // Exclusive creation: the new file cannot be a link planted in advance.
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                            static_cast<mode_t>(mode & 07777));
-        if (fd >= 0) {
-            temporary = name;
-            return fd;
-        }
-        if (errno != EEXIST && errno != EINTR) {
-            SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
-            return -1;
-        }
+    CString name;
+    const int fd = CreateHiddenFile(AT_FDCWD, folder, static_cast<mode_t>(mode & 07777), name);
+    if (fd < 0) {
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+        return -1;
     }
-    SetLastError(ERROR_FILE_EXISTS);
-    return -1;
+    temporary = folder + name;
+    return fd;
 }
 
 BOOL CreateDirectory(LPCSTR path, const void*) {
@@ -336,125 +307,183 @@ FileReplacement::~FileReplacement() {
 void FileReplacement::Abandon() {
     if (m_fd >= 0)
         close(m_fd);
-    m_fd = -1;
-    if (!m_strTemporary.empty())
-        unlink(m_strTemporary.c_str());
+    if (m_kept >= 0)
+        close(m_kept);
+    m_fd = m_kept = -1;
+    if (m_folder >= 0 && !m_strHidden.empty())
+        unlinkat(m_folder, m_strHidden.c_str(), 0);
+    if (m_folder >= 0)
+        close(m_folder);
+    m_folder = -1;
+    m_strHidden.clear();
     m_strTemporary.clear();
 }
 
 int FileReplacement::TakeDescriptor() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
+    return std::exchange(m_fd, -1);
+}
+
+BOOL FileReplacement::Fail(int errnoValue, DWORD error, const CString& reason) {
+    Abandon();
+    m_strReason = reason.empty() ? SystemWords(errnoValue ? errnoValue : EIO) : reason;
+    t_fileErrorReason = m_strReason;
+    SetLastError(error);
+    return FALSE;
 }
 
 BOOL FileReplacement::Begin(LPCSTR destination, DWORD newFileMode, LinkAtName link) {
     Abandon();
+    m_strReason.clear();
     m_strTarget.clear();
+    t_fileErrorReason.clear();
+    if (!destination || !*destination)
+        return Fail(ENOENT, ERROR_PATH_NOT_FOUND);
+    HeldPath path;
+    if (!path.Walk(destination,
+                   link == LinkAtName::Follow ? HeldPath::LastLink::Follow : HeldPath::LastLink::Keep))
+        return Fail(path.Error(),
+                    path.Error() == ENOENT || path.Error() == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                                      : ErrorFromErrno(path.Error()),
+                    path.Reason());
+    return Begin(path, newFileMode);
+}
+
+BOOL FileReplacement::Begin(HeldPath& path, DWORD newFileMode) {
+    Abandon();
     m_strReason.clear();
     m_strNotice.clear();
     m_bReplaces = FALSE;
-    // Every failure says why in the system's words, unless it has plainer ones of its own.
-    const auto fail = [this](int errnoValue, DWORD error, const CString& reason = {}) {
-        m_strReason = reason.empty() ? SystemWords(errnoValue) : reason;
-        t_fileErrorReason = m_strReason;
-        SetLastError(error);
-        return FALSE;
-    };
-    if (!destination || !*destination)
-        return fail(ENOENT, ERROR_PATH_NOT_FOUND);
-    CString target = destination;
-    errno = 0;
-    if (CString refused; link == LinkAtName::Follow && !FollowLinks(destination, target, refused))
-        return fail(errno ? errno : ELOOP, GetLastError(), refused);
-    struct stat replaced {};
-    if (link == LinkAtName::Replace && lstat(target.c_str(), &replaced) == 0 && S_ISLNK(replaced.st_mode)) {
-        // The link itself goes; nothing of the file it names is read or kept.
-    } else if (stat(target.c_str(), &replaced) == 0) {
-        if (!S_ISREG(replaced.st_mode))
-            return fail(0, ERROR_ACCESS_DENIED,
-                        S_ISDIR(replaced.st_mode) ? "a folder, not a file" : "not a file but a device, a pipe or a socket");
-        m_bReplaces = TRUE;
-    } else if (errno != ENOENT) {
-        return fail(errno, ErrorFromErrno(errno));
-    }
-    // Private until it has what it must keep: nobody reads the new content under the wrong owner.
-    const int fd = CreateFileBeside(target, m_bReplaces ? 0600 : newFileMode, m_strTemporary);
-    if (fd < 0)
-        return fail(errno ? errno : EEXIST, GetLastError());
-    m_fd = fd;
-    m_strTarget = target;
-    if (!m_bReplaces)
-        return TRUE;
-
-    struct stat made {};
-    fstat(fd, &made);
-    bool ownerKept = made.st_uid == replaced.st_uid;
-    bool groupKept = made.st_gid == replaced.st_gid;
-    if (!ownerKept || !groupKept) {
-        if (fchown(fd, replaced.st_uid, replaced.st_gid) == 0) {
-            ownerKept = groupKept = true;
-        } else if (!groupKept && fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0) {
-            groupKept = true;
+    t_fileErrorReason.clear();
+    m_strTarget = path.Target();
+    m_newMode = (newFileMode & 0777) & ~CurrentUmask();
+    if (path.Exists()) {
+        const struct stat& replaced = path.Status();
+        if (S_ISDIR(replaced.st_mode))
+            return Fail(EISDIR, ERROR_ACCESS_DENIED, "a folder, not a file");
+        if (!S_ISREG(replaced.st_mode) && !S_ISLNK(replaced.st_mode))
+            return Fail(EACCES, ERROR_ACCESS_DENIED, "not a file but a device, a pipe or a socket");
+        // Decided before a byte is written: another user's file in a shared folder is not the process's to
+        // take over, nor to hand the data to.
+        if (const CString refused = RefusalInSharedFolder(replaced, path.FolderStatus()); !refused.empty())
+            return Fail(EACCES, ERROR_ACCESS_DENIED, refused);
+        // A link kept as the last part (LinkAtName::Replace) goes; nothing of the file it names is kept.
+        if (S_ISREG(replaced.st_mode)) {
+            m_bReplaces = TRUE;
+            m_oldOwner = replaced.st_uid;
+            m_oldGroup = replaced.st_gid;
+            m_oldMode = replaced.st_mode & 07777;
+            m_newMode = replaced.st_mode & 0777;
         }
     }
-    // Set-user and set-group bits are kept only with the owner and group they were given for.
-    mode_t mode = replaced.st_mode & 07777;
-    if (!ownerKept || !groupKept)
-        mode &= ~mode_t(S_ISUID | S_ISGID);
-    const bool modeKept = fchmod(fd, mode) == 0;
-    CString lost;
-    auto add = [&lost](const CString& what) { lost += (lost.empty() ? "" : ", ") + what; };
-    if (!ownerKept)
-        add("its owner " + UserName(replaced.st_uid) + " (it now belongs to " + UserName(geteuid()) + ")");
-    if (!groupKept)
-        add("its group " + GroupName(replaced.st_gid) + " (it is now in group " + GroupName(made.st_gid) + ")");
-    if (!modeKept)
-        add("its permissions");
-    if (!lost.empty())
-        m_strNotice = "\"" + target + "\" was saved, but could not keep " + lost + ".";
+    // Private until the commit: nobody opens the new content early under the mode or owner it will get.
+    const int fd = CreateHiddenFile(path.Folder(), {}, 0600, m_strHidden);
+    if (fd < 0)
+        return Fail(errno,
+                    errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+    m_fd = fd;
+    m_kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    m_folder = path.TakeFolder();
+    if (m_kept < 0)
+        return Fail(errno, ErrorFromErrno(errno));
+    m_strName = path.Name();
+    const size_t slash = m_strTarget.find_last_of('/');
+    m_strTemporary = slash == CString::npos ? m_strHidden : m_strTarget.substr(0, slash + 1) + m_strHidden;
     return TRUE;
 }
 
 BOOL FileReplacement::Commit() {
-    if (m_strTemporary.empty()) {
+    return Finish(true);
+}
+
+BOOL FileReplacement::Finish(bool mayReplace) {
+    if (m_strHidden.empty() || m_kept < 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    bool ok = true;
-    int savedErrno = 0;
-    if (m_fd >= 0) {
-        ok = fsync(m_fd) == 0;
-        savedErrno = errno;
-        if (close(m_fd) != 0 && ok) {
-            ok = false;
-            savedErrno = errno;
+    m_strNotice.clear();
+    const int fd = m_kept;
+    CString lost;
+    auto add = [&lost](const CString& what) { lost += (lost.empty() ? "" : ", ") + what; };
+    if (m_bReplaces) {
+        struct stat made {};
+        fstat(fd, &made);
+        bool ownerKept = made.st_uid == m_oldOwner;
+        bool groupKept = made.st_gid == m_oldGroup;
+        if (!ownerKept || !groupKept) {
+            if (fchown(fd, m_oldOwner, m_oldGroup) == 0) {
+                ownerKept = groupKept = true;
+            } else if (!groupKept && fchown(fd, static_cast<uid_t>(-1), m_oldGroup) == 0) {
+                groupKept = true;
+            }
         }
-        m_fd = -1;
+        if (!ownerKept)
+            add("its owner " + UserName(m_oldOwner) + " (it now belongs to " + UserName(made.st_uid) + ")");
+        if (!groupKept)
+            add("its group " + GroupName(m_oldGroup) + " (it is now in group " + GroupName(made.st_gid) +
+                ")");
     }
-    if (ok && rename(m_strTemporary.c_str(), m_strTarget.c_str()) != 0) {
+    bool ok = fchmod(fd, static_cast<mode_t>(m_newMode)) == 0;
+    if (!ok && m_bReplaces) {
+        add("its permissions");
+        ok = true;
+    }
+    if (m_bReplaces && (m_oldMode & 07000))
+        add("its set-user-ID, set-group-ID and sticky bits");
+    if (ok)
+        ok = fsync(fd) == 0;
+    int savedErrno = ok ? 0 : errno;
+    if (m_fd >= 0 && close(m_fd) != 0 && ok) {
         ok = false;
         savedErrno = errno;
     }
-    if (!ok) {
-        Abandon();
-        m_strReason = SystemWords(savedErrno ? savedErrno : EIO);
-        t_fileErrorReason = m_strReason;
-        SetLastError(ErrorFromErrno(savedErrno ? savedErrno : EIO));
-        return FALSE;
+    m_fd = -1;
+    if (close(m_kept) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
     }
+    m_kept = -1;
+    if (ok && mayReplace && renameat(m_folder, m_strHidden.c_str(), m_folder, m_strName.c_str()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && !mayReplace) {
+        int result = renameat2(m_folder, m_strHidden.c_str(), m_folder, m_strName.c_str(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // File systems without the no-replace rename still refuse a link over an existing name.
+            result = linkat(m_folder, m_strHidden.c_str(), m_folder, m_strName.c_str(), 0);
+            if (result == 0)
+                unlinkat(m_folder, m_strHidden.c_str(), 0);
+        }
+        if (result != 0) {
+            ok = false;
+            savedErrno = errno;
+        }
+    }
+    if (!ok)
+        return Fail(savedErrno,
+                    savedErrno == EEXIST ? ERROR_FILE_EXISTS : CopyError(savedErrno ? savedErrno : EIO));
+    m_strHidden.clear();
     m_strTemporary.clear();
+    close(m_folder);
+    m_folder = -1;
+    if (!lost.empty())
+        m_strNotice = "\"" + m_strTarget + "\" was saved, but could not keep " + lost + ".";
     t_replacementNotice = m_strNotice;
+    t_fileErrorReason.clear();
     return TRUE;
 }
 
-BOOL FollowLinksForWriting(LPCSTR name, CString& target) {
-    if (!name || !*name) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+BOOL FollowLinksForWriting(LPCSTR name, CString& target, CString* reason) {
+    HeldPath path;
+    if (!path.Walk(name ? name : "", HeldPath::LastLink::Follow)) {
+        if (reason)
+            *reason = path.Reason();
+        SetLastError(path.Error() == ENOENT || path.Error() == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                                       : ErrorFromErrno(path.Error()));
         return FALSE;
     }
-    CString reason;
-    return FollowLinks(name, target, reason) ? TRUE : FALSE;
+    target = path.Target();
+    return TRUE;
 }
 
 CString FileErrorReason() {
@@ -468,7 +497,9 @@ CString TakeFileReplacementNotice() {
 }
 
 BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
-    if (!source || !destination || !*destination) {
+    t_fileErrorReason.clear();
+    if (!source || !*source || !destination || !*destination) {
+        t_fileErrorReason = "no file was named";
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -481,40 +512,39 @@ BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
             close(in);
         return FALSE;
     }
+    FileReplacement replacement;
+    const auto copy = [&] {
+        struct timespec times[2] = {status.st_atim, status.st_mtim};
+        const bool ok =
+            CopyInto(in, replacement.Descriptor()) && futimens(replacement.Descriptor(), times) == 0;
+        const int savedErrno = errno;
+        close(in);
+        return ok ? TRUE : FailFromErrno(savedErrno ? savedErrno : EIO);
+    };
     if (!failIfExists) {
-        FileReplacement replacement;
         if (!replacement.Begin(destination, status.st_mode & 0777)) {
             close(in);
             return FALSE;
         }
-        const int fd = replacement.Descriptor();
-        struct timespec times[2] = {status.st_atim, status.st_mtim};
         // A new file is the source's copy, its mode too; a replaced one keeps its own.
-        const bool ok = CopyInto(in, fd) && (replacement.ReplacesFile() || fchmod(fd, status.st_mode & 0777) == 0) &&
-                        futimens(fd, times) == 0;
-        const int savedErrno = errno;
+        replacement.SetNewFileMode(status.st_mode & 0777);
+        return copy() && replacement.Commit();
+    }
+    // A name already there, a link too, is kept: the walk stops short of the last part's link.
+    HeldPath path;
+    if (!path.Walk(destination, HeldPath::LastLink::Keep) || path.Exists()) {
+        const int error = path.Exists() ? EEXIST : path.Error();
         close(in);
-        if (!ok)
-            return FailFromErrno(savedErrno ? savedErrno : EIO);
-        return replacement.Commit();
-    }
-    CString temporary = CopyBeside(in, status, destination);
-    close(in);
-    if (temporary.empty())
-        return FALSE;
-    int result = renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination, RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        // File systems without the no-replace rename still refuse a link over an existing name.
-        result = link(temporary.c_str(), destination);
-        if (result == 0)
-            unlink(temporary.c_str());
-    }
-    if (result != 0) {
-        SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : CopyError(errno));
-        unlink(temporary.c_str());
+        t_fileErrorReason = path.Exists() ? SystemWords(EEXIST) : path.Reason();
+        SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : CopyError(error));
         return FALSE;
     }
-    return TRUE;
+    if (!replacement.Begin(path, status.st_mode & 0777)) {
+        close(in);
+        return FALSE;
+    }
+    replacement.SetNewFileMode(status.st_mode & 0777);
+    return copy() && replacement.Finish(false);
 }
 
 BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes, FileReplacement::LinkAtName link) {

@@ -59,14 +59,23 @@ BOOL DeleteFile(LPCSTR path);
 // Every save of the suite's own files into place goes through here.
 int CreateFileBeside(const CString& destination, DWORD mode, CString& temporary);
 
+class HeldPath;
+
 // The new file of a save that replaces a whole file the user names, made ready beside the file it
-// replaces; every save of a file in place goes through here, so that a save keeps what the file was:
+// replaces. Every save of a file the user names goes through here or through FileStream (FileStream.h),
+// which make the same decisions, on what they hold open, never on a second look at the name:
 // - a symbolic link is followed to the file it names (a dangling one to the file it would name), and the
-//   link stays. A link is followed only where it could be followed safely by anyone: when the process
-//   owns it, or the owner of its folder does (the kernel's rule for shared folders);
-// - the new file takes the permission bits of the file it replaces, and its owner and group where the
-//   process may set them (Notice then says what could not be kept, for the user); a file that is not
-//   there yet takes the given mode less the umask;
+//   link stays. In a sticky world-writable folder (/tmp) a link is followed only when the process made it
+//   or the folder's owner did, as the kernel's rule for such folders says; this holds for every part of
+//   the name, the folders on the way too. Anywhere else links are followed;
+// - a file in such a folder that neither the process nor the folder's owner made is refused
+//   (ERROR_ACCESS_DENIED, Reason says why), as the kernel's rule for such folders refuses to open it:
+//   what the process writes must not become another user's;
+// - the new file takes the permission bits of the file it replaces, never its set-user-ID, set-group-ID
+//   and sticky bits, and its owner and group where the process may set them (Notice then says what could
+//   not be kept, for the user); a file that is not there yet takes the given mode less the umask;
+// - the data are written into a file only the process may read (mode 0600), which gets its owner, group
+//   and mode at Commit, just before it is moved over the name;
 // - a folder, device, pipe or socket at the name is refused (ERROR_ACCESS_DENIED, Reason says which):
 //   such a name is written into in place or not at all, never replaced.
 // A replacement never committed is removed with its object.
@@ -82,7 +91,14 @@ public:
     // files the program names itself in a folder others may write (a desktop shortcut).
     enum class LinkAtName { Follow, Replace };
     BOOL Begin(LPCSTR destination, DWORD newFileMode, LinkAtName link = LinkAtName::Follow);
-    // The new file's descriptor, open for writing, until the caller takes it (it then closes it itself).
+    // After Begin: a new file (not one replaced) gets exactly this mode, the umask aside (a copy keeps its
+    // source's).
+    void SetNewFileMode(DWORD mode) {
+        if (!m_bReplaces)
+            m_newMode = mode & 0777;
+    }
+    // The new file's descriptor, open for writing, until the caller takes it (it then closes it itself,
+    // before Commit).
     int Descriptor() const { return m_fd; }
     int TakeDescriptor();
     const CString& Temporary() const { return m_strTemporary; }
@@ -91,28 +107,47 @@ public:
     // Whether a file was there to be replaced (FALSE: the save makes a new one).
     BOOL ReplacesFile() const { return m_bReplaces; }
     const CString& Reason() const { return m_strReason; }
+    // What the committed file could not keep of the one it replaced, for the user; empty when it kept all.
     const CString& Notice() const { return m_strNotice; }
-    // Writes the descriptor's data to the disk, closes it (if not taken) and moves the new file over the
-    // target. FALSE with the last error; the new file is removed then.
+    // Gives the new file its owner, group and mode, writes its data to the disk, closes it (if not taken)
+    // and moves it over the target. FALSE with the last error and Reason; the new file is removed then.
     BOOL Commit();
     void Abandon();
 
 private:
-    int m_fd = -1;
+    friend class FileStream;
+    friend BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists);
+    // Begin on a walk already made; Commit, or (mayReplace false) a commit that fails with
+    // ERROR_FILE_EXISTS when a name came meanwhile.
+    BOOL Begin(HeldPath& path, DWORD newFileMode);
+    BOOL Finish(bool mayReplace);
+    BOOL Fail(int errnoValue, DWORD error, const CString& reason = {});
+
+    int m_fd = -1;     // the writer's
+    int m_kept = -1;   // the same open file, for the commit once the writer has closed its own
+    int m_folder = -1; // the folder that holds the target, held open from the walk to the rename
+    CString m_strHidden;
+    CString m_strName;
     CString m_strTemporary;
     CString m_strTarget;
     CString m_strReason;
     CString m_strNotice;
     BOOL m_bReplaces = FALSE;
+    DWORD m_newMode = 0; // what a new file gets (its umask applied), or what a replaced one had
+    unsigned m_oldOwner = 0;
+    unsigned m_oldGroup = 0;
+    DWORD m_oldMode = 0;
 };
 
 // The file a name leads to with its symbolic links followed as FileReplacement follows them (a name that
-// is no link is its own). FALSE with the last error for a loop, or ERROR_ACCESS_DENIED for a link that is
-// not followed.
-BOOL FollowLinksForWriting(LPCSTR name, CString& target);
+// is no link is its own): the file a save would replace, to be named in a question before it. FALSE with
+// the last error (and why in reason, when given) for a loop, a missing folder, or ERROR_ACCESS_DENIED
+// for a link that is not followed.
+BOOL FollowLinksForWriting(LPCSTR name, CString& target, CString* reason = nullptr);
 
 // Why the last whole-file write of this thread (FileReplacement, CopyFile, WriteFileReplacing) failed, in
-// the system's words ("No space left on device") or plainer ones ("a named pipe ..."), for the user.
+// the system's words ("No space left on device") or plainer ones ("a named pipe ..."), for the user;
+// empty after one that succeeded.
 CString FileErrorReason();
 
 // What the last call of this thread that replaced a file could not keep of it (its owner or group), for
@@ -123,6 +158,7 @@ CString TakeFileReplacementNotice();
 // and moved into place, so the destination is never left half written. An existing destination is
 // replaced as FileReplacement does (through a link, keeping its mode, never a device or pipe); with
 // failIfExists an existing destination, or a link, is kept and the call fails with ERROR_FILE_EXISTS.
+// The folders on the way are walked as FileReplacement walks them.
 BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists);
 
 // Writes a whole file through FileReplacement: the bytes go into a new file beside the destination

@@ -1,9 +1,13 @@
-#include "platform/CFile.h"
 #include "platform/FileSystem.h"
+#include "platform/CFile.h"
+#include "platform/FileStream.h"
 #include "platform/ProfileFile.h"
 
+#include "OtherUsers.h"
 #include "support/TestSupport.h"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -16,7 +20,12 @@
 
 namespace {
 
+using qrt::test::kHer;
+using qrt::test::kMe;
+using qrt::test::kRoot;
 using qrt::test::ReadFile;
+using qrt::test::RunAs;
+using qrt::test::SharedFolders;
 using qrt::test::WriteFile;
 
 class FileSystem : public ::testing::Test {
@@ -359,6 +368,231 @@ TEST_F(FileSystem, ASaveThatCannotKeepTheOwnerSaysSo) {
     ASSERT_EQ(::stat((shared + "/file").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666u);
     std::filesystem::remove_all(shared);
+}
+
+// Who keeps what when a save replaces a file: the owner and mode of a file only where the saver could
+// have made it there himself, never a set-ID bit, and the data private until the commit.
+TEST_F(FileSystem, ASaveKeepsOnlyWhatItsUserCouldHaveMadeThere) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make other users' files and to save as them";
+    const SharedFolders folders;
+    const char* const kShared = "refused: a file that another user made in a shared folder";
+    const struct {
+        const char* what;
+        uid_t saver;
+        const char* folder;
+        uid_t owner;
+        mode_t mode;
+        std::string outcome; // "saved <owner>:<group> <mode>", or why not
+    } cases[] = {
+        {"root over her file in /tmp", kRoot, "tmp", kHer, 0666, kShared},
+        {"a user over her file in /tmp", kMe, "tmp", kHer, 0666, kShared},
+        {"a user over his own file in /tmp", kMe, "tmp", kMe, 0640, "saved 40001:40001 640"},
+        {"a user over root's file in /tmp", kMe, "tmp", kRoot, 0644, "not moved: Operation not permitted"},
+        {"root over its set-user-ID file in /tmp", kRoot, "tmp", kRoot, 04755, "saved 0:0 755"},
+        {"root over her file in her own shared folder", kRoot, "hers", kHer, 0644, "saved 40002:40002 644"},
+        {"root over her set-ID file in an open folder", kRoot, "open", kHer, 06755, "saved 40002:40002 755"},
+        {"a user over root's file in an open folder", kMe, "open", kRoot, 0666, "saved 40001:40001 666"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folders[c.folder] + "/file" + std::to_string(++number);
+        WriteFile(path, "old");
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        const std::string answer = RunAs(c.saver, [&path]() -> std::string {
+            FileReplacement replacement;
+            if (!replacement.Begin(path.c_str(), 0666))
+                return "refused: " + replacement.Reason();
+            // The data go where only the saver reads them, whatever the file will be.
+            struct stat made {};
+            fstat(replacement.Descriptor(), &made);
+            const std::string open =
+                (made.st_mode & 07777) != 0600 || made.st_uid != geteuid() ? " (written in the open)" : "";
+            if (write(replacement.Descriptor(), "new", 3) != 3)
+                return "not written";
+            return (replacement.Commit() ? "saved" : "not moved: " + replacement.Reason()) + open;
+        });
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        std::string outcome = answer;
+        if (answer.rfind("saved", 0) == 0) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%o", st.st_mode & 07777);
+            outcome = "saved " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " + mode +
+                      answer.substr(5);
+        } else {
+            EXPECT_EQ(st.st_uid, c.owner);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(ReadFile(path), c.outcome.rfind("saved", 0) == 0 ? "new" : "old");
+    }
+    for (const char* folder : {"tmp", "hers", "open"})
+        for (const auto& entry : std::filesystem::directory_iterator(folders[folder]))
+            EXPECT_NE(entry.path().filename().string().rfind(".qrt-", 0), 0u) << entry.path();
+}
+
+// A link is followed where the kernel's rule for sticky world-writable folders would follow it, whether it
+// stands for the file or for a folder on the way: anywhere but in such a folder, or when its owner is the
+// saver or the folder's.
+TEST_F(FileSystem, LinksInSharedFoldersAreFollowedOnlyAsTheKernelRuleSays) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make other users' links";
+    const SharedFolders folders;
+    const struct {
+        const char* folder;
+        uid_t linkOwner;
+        bool forFolder;
+        bool followed;
+    } cases[] = {
+        {"tmp", kHer, false, false}, {"tmp", kHer, true, false},  {"tmp", kRoot, false, true},
+        {"tmp", kRoot, true, true},  {"hers", kHer, false, true}, {"hers", kHer, true, true},
+        {"team", kHer, false, true}, {"open", kHer, true, true},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::string n = std::to_string(++number);
+        SCOPED_TRACE(std::string(c.folder) + (c.forFolder ? " folder link " : " file link ") + n);
+        // What the link leads to is root's alone.
+        const std::string real = folders["private"] + "/real" + n;
+        std::string written = real;
+        if (c.forFolder) {
+            std::filesystem::create_directory(real);
+            written = real + "/file";
+        } else {
+            WriteFile(real, "root's");
+        }
+        const std::string link = folders[c.folder] + "/link" + n;
+        std::filesystem::create_symlink(real, link);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        const std::string named = c.forFolder ? link + "/file" : link;
+        EXPECT_EQ(WriteFileReplacing(named.c_str(), "saved") != FALSE, c.followed);
+        if (c.followed)
+            EXPECT_EQ(ReadFile(written), "saved");
+        else if (c.forFolder)
+            EXPECT_FALSE(std::filesystem::exists(written));
+        else
+            EXPECT_EQ(ReadFile(written), "root's");
+        if (!c.followed) {
+            EXPECT_EQ(FileErrorReason(), "a link that another user made in a shared folder");
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+}
+
+// Another user in /tmp swaps her file and her link to root's set-user-ID program (and her folder and a
+// link to root's private folder) as fast as she can while root saves there: whatever the moment, root's
+// saves are refused, nothing of root's is written through her links, and no set-ID file comes of it.
+TEST_F(FileSystem, ARacerSwappingFilesAndLinksInTmpGetsNothingOfRoots) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to race another user";
+    const SharedFolders folders;
+    const std::string program = folders["private"] + "/program", secret = folders["private"] + "/secret";
+    const std::string source = folders["private"] + "/data";
+    WriteFile(program, "root's program");
+    ASSERT_EQ(chmod(program.c_str(), 04755), 0);
+    std::filesystem::create_directory(secret);
+    WriteFile(source, "root's data");
+    const std::string tmp = folders["tmp"];
+    // Her file and her link to root's program, her folder and her link to root's private folder.
+    WriteFile(tmp + "/x", "hers");
+    std::filesystem::create_symlink(program, tmp + "/x-link");
+    std::filesystem::create_directory(tmp + "/d");
+    std::filesystem::create_symlink(secret, tmp + "/d-link");
+    for (const char* name : {"x", "x-link", "d", "d-link"})
+        ASSERT_EQ(lchown((tmp + "/" + name).c_str(), kHer, kHer), 0);
+    ASSERT_EQ(chmod((tmp + "/x").c_str(), 0666), 0);
+    ASSERT_EQ(chmod((tmp + "/d").c_str(), 0777), 0);
+    // One racer for each pair, each swapping its two names as fast as it can.
+    std::vector<pid_t> racers;
+    for (const char* name : {"x", "d"}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t racer = fork();
+        ASSERT_GE(racer, 0);
+        if (racer == 0) {
+            const int folder = open(tmp.c_str(), O_PATH | O_DIRECTORY);
+            const std::string link = std::string(name) + "-link";
+            if (folder < 0 || setgroups(0, nullptr) != 0 || setgid(kHer) != 0 || setuid(kHer) != 0 ||
+                write(ready[1], "r", 1) != 1)
+                _exit(2);
+            for (;;)
+                renameat2(folder, name, folder, link.c_str(), RENAME_EXCHANGE);
+        }
+        racers.push_back(racer);
+        close(ready[1]);
+        char said = 0;
+        ASSERT_EQ(read(ready[0], &said, 1), 1);
+        close(ready[0]);
+    }
+
+    int saved = 0, copied = 0, streamed = 0, setId = 0, intoSecret = 0, rounds = 0, seenLink = 0;
+    const auto end = qrt::test::Deadline(20000);
+    for (; rounds < 5000 && std::chrono::steady_clock::now() < end; ++rounds) {
+        saved += WriteFileReplacing((tmp + "/x").c_str(), "root's data") ? 1 : 0;
+        copied += CopyFile(source.c_str(), (tmp + "/x").c_str(), FALSE) ? 1 : 0;
+        for (const auto mode : {FileStream::Mode::Append, FileStream::Mode::Replace}) {
+            FileStream stream;
+            streamed += stream.Open((tmp + "/x").c_str(), mode) ? 1 : 0;
+        }
+        // Her own folder is hers to be given root's file in; her link to root's folder leads nowhere.
+        if (rounds % 8 == 0)
+            WriteFileReplacing((tmp + "/d/y").c_str(), "root's data");
+        struct stat st {};
+        if (::lstat((tmp + "/x").c_str(), &st) == 0 && (st.st_mode & (S_ISUID | S_ISGID)))
+            ++setId;
+        seenLink += S_ISLNK(st.st_mode) ? 1 : 0;
+        if (std::filesystem::exists(secret + "/y"))
+            ++intoSecret;
+    }
+    for (const pid_t racer : racers) {
+        kill(racer, SIGKILL);
+        waitpid(racer, nullptr, 0);
+    }
+    EXPECT_GE(rounds, 1000);
+    EXPECT_GT(seenLink, 0) << "she never raced";
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(copied, 0);
+    EXPECT_EQ(streamed, 0);
+    EXPECT_EQ(setId, 0);
+    EXPECT_EQ(intoSecret, 0);
+    EXPECT_EQ(ReadFile(program), "root's program");
+    struct stat st {};
+    ASSERT_EQ(::stat(program.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 04755u);
+}
+
+// Each failed whole-file write says its own reason, never one left from an earlier failure, and one that
+// succeeds leaves none.
+TEST_F(FileSystem, EachFailedWriteSaysItsOwnReason) {
+    WriteFile(In("source"), "data");
+    WriteFile(In("taken"), "kept");
+    ASSERT_EQ(mkfifo(In("pipe").c_str(), 0600), 0);
+    const std::string source = In("source");
+    const struct {
+        const char* what;
+        std::function<BOOL()> write;
+        const char* reason; // "" for success
+    } steps[] = {
+        {"a save over a pipe", [&] { return WriteFileReplacing(In("pipe").c_str(), "x"); },
+         "not a file but a device, a pipe or a socket"},
+        {"a copy to no name", [&] { return CopyFile(source.c_str(), "", FALSE); }, "no file was named"},
+        {"a copy to a name taken", [&] { return CopyFile(source.c_str(), In("taken").c_str(), TRUE); },
+         "File exists"},
+        {"a copy into a missing folder", [&] { return CopyFile(source.c_str(), In("gone/x").c_str(), TRUE); },
+         "No such file or directory"},
+        {"a save that works", [&] { return WriteFileReplacing(In("new").c_str(), "x"); }, ""},
+        {"a save over a folder", [&] { return WriteFileReplacing(folder_.c_str(), "x"); },
+         "a folder, not a file"},
+        {"a copy that works", [&] { return CopyFile(source.c_str(), In("copy").c_str(), TRUE); }, ""},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.write() != FALSE, *step.reason == '\0') << step.what;
+        EXPECT_EQ(FileErrorReason(), step.reason) << step.what;
+    }
+    EXPECT_EQ(ReadFile(In("taken")), "kept");
 }
 
 TEST_F(FileSystem, AppendNeverFollowsALinkAndCreatesOnlyWhenAsked) {

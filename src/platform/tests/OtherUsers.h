@@ -1,0 +1,80 @@
+// Other local users for the tests of what one user may write where another can reach: numeric users
+// without accounts (files only need the numbers), a call run as one of them, and the kinds of shared
+// folder they meet. Only root can make them; tests skip without it.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qrt::test {
+
+inline constexpr uid_t kRoot = 0;
+inline constexpr uid_t kMe = 40001;  // the user who saves
+inline constexpr uid_t kHer = 40002; // another local user
+
+// What the call answers, run in a child process as the user (group the same number, no other groups).
+inline std::string RunAs(uid_t user, const std::function<std::string()>& call) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (user != kRoot && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
+            _exit(2);
+        const std::string answer = call();
+        const ssize_t written = write(fds[1], answer.data(), answer.size());
+        _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 3);
+    }
+    close(fds[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child failed";
+    return answer;
+}
+
+// Folders under a fresh one in /tmp that every user may pass through: "tmp" as /tmp is (root's, sticky,
+// world-writable), "hers" (sticky and world-writable, hers), "team" (sticky, writable by its group only),
+// "open" (world-writable, not sticky) and "private" (root's alone).
+struct SharedFolders {
+    SharedFolders() {
+        char made[] = "/tmp/qrt-users-XXXXXX";
+        if (!mkdtemp(made))
+            std::abort();
+        base = made;
+        chmod(base.c_str(), 0755);
+        Make("tmp", kRoot, 01777);
+        Make("hers", kHer, 01777);
+        Make("team", kRoot, 01770);
+        Make("open", kRoot, 0777);
+        Make("private", kRoot, 0700);
+    }
+    ~SharedFolders() { std::system(("rm -rf '" + base + "'").c_str()); }
+    SharedFolders(const SharedFolders&) = delete;
+    SharedFolders& operator=(const SharedFolders&) = delete;
+
+    std::string operator[](const std::string& name) const { return base + "/" + name; }
+
+    void Make(const std::string& name, uid_t owner, mode_t mode) const {
+        mkdir((*this)[name].c_str(), 0700);
+        chown((*this)[name].c_str(), owner, owner);
+        chmod((*this)[name].c_str(), mode);
+    }
+
+    std::string base;
+};
+
+} // namespace qrt::test
