@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/CView.h"
@@ -588,14 +589,20 @@ private:
     // transfer reads first, and the last Kermit Send-Init, which a Kermit receive takes.
     std::string m_strTransferStart;
     std::string m_strKermitStart;
-    // After a stopped receive whose sender was still on its way when the line went quiet: what still
-    // comes of it is taken out of received blocks, for as long as it comes.
+    // After a stopped receive whose sender was still on its way when the line went quiet, or a finished
+    // one whose sender's closing "OO" had not come: what still comes of it is taken out of received
+    // blocks, for as long as it comes.
     std::optional<qrt::transfer::zmodem::SenderResidue> m_senderResidue;
-    // The last block shown ended with a ZMODEM sender's "rz" and carriage return.
-    BOOL m_bReceiverCommandShown = FALSE;
-    // A sender's start seen just after its "rz" was shown by itself: the "rz" is taken off the cursor's
-    // line again.
-    void TakeReceiverCommandOffScreen();
+    // The last bytes of the host's output that the screen was given, and a ZMODEM sender's announcement
+    // begun at the end of a block, held back until the next block completes it or not.
+    std::string m_strShownTail;
+    std::string m_strStartHeld;
+    // Bytes for the screen ahead of the block being received.
+    void ShowBeforeBlock(const std::string& bytes);
+    void NoteShown(std::string_view bytes);
+    // A sender's start whose announcement came after these bytes of it were shown: they are taken off
+    // the cursor's line again.
+    void TakeStartOffScreen(std::string_view shown);
     BOOL m_bCursorDrawn = FALSE;
     CPalette m_Palette;
     CHelperPalette m_HelperPalette;

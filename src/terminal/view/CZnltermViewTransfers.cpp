@@ -125,6 +125,23 @@ void TellSendEnd(const CFileProgress& progress, const CStringArray& skipped) {
                       MB_OK | (progress.AbortMessage().empty() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }
 
+// A ZMODEM sender's announcement (ZDLE, "B", "00" of its ZRQINIT), and the command for a receiver that it
+// sends before its pads.
+constexpr std::string_view kAnnouncement = "\x18"
+                                           "B00";
+constexpr std::string_view kReceiverCommand = "rz\r";
+// The most of a sender's start that the screen may have shown before its announcement came: the command
+// and its pads, with room for a few more pads.
+constexpr std::size_t kShownStartMost = 8;
+
+// How many bytes at the end begin an announcement without completing it.
+std::size_t AnnouncementBegun(std::string_view bytes) {
+    for (std::size_t n = std::min(bytes.size(), kAnnouncement.size() - 1); n > 0; --n)
+        if (bytes.substr(bytes.size() - n) == kAnnouncement.substr(0, n))
+            return n;
+    return 0;
+}
+
 // Bytes that show nothing between a Kermit sender's packets: line ends, flow control, padding.
 bool OnlyLineControl(const char* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i)
@@ -155,41 +172,60 @@ void CZnltermView::SetAsideTransferStart(LPARAM block) {
         return;
     UINT length = 0;
     const char* bytes = qrt::term::CReadThread::BlockData(block, &length);
+    std::string shown; // the host's output that ended a sender's remains, shown before the block
     // What still comes of a stopped receive's sender is no one's: neither the screen's, which would
     // answer sequences in its data, nor a new transfer's.
     if (m_senderResidue) {
-        std::string host;
-        const std::size_t taken = m_senderResidue->Take(reinterpret_cast<const BYTE*>(bytes), length, host);
+        const std::size_t taken = m_senderResidue->Take(reinterpret_cast<const BYTE*>(bytes), length, shown);
         qrt::term::CReadThread::CutBlock(block, 0, static_cast<UINT>(taken));
         bytes = qrt::term::CReadThread::BlockData(block, &length);
         if (!m_senderResidue->Ended())
             return;
         m_senderResidue.reset();
-        if (!host.empty())
-            document->ProcessReceivedData(host.data(), static_cast<UINT>(host.size()));
     }
-    const BOOL receiverCommandShown = std::exchange(m_bReceiverCommandShown, FALSE);
-    // A ZMODEM sender announces itself with its ZRQINIT ("**", ZDLE, "B00..."), after the command that
-    // starts a receiver where there is none ("rz", CR); from there the block is the receive's that the
-    // announcement starts.
+    // The receive that a sender's start offered has not begun yet: what follows the start is its too.
+    if (data->m_bZmodemPromptPending && !m_strTransferStart.empty()) {
+        ShowBeforeBlock(shown);
+        m_strTransferStart.append(bytes, length);
+        qrt::term::CReadThread::CutBlock(block, 0, length);
+        return;
+    }
     if (data->m_bZmodemDetection && !data->m_bZmodemPromptPending) {
-        const std::string_view received(bytes, length);
-        std::size_t start = received.find("\x18"
-                                          "B00");
-        if (start != std::string_view::npos) {
-            while (start > 0 && bytes[start - 1] == '*')
+        // A ZMODEM sender announces itself with its ZRQINIT ("**", ZDLE, "B00..."), after the command that
+        // starts a receiver where there is none ("rz", CR); from there what comes is the receive's that
+        // the announcement starts. However the host's output is split into blocks: an announcement begun
+        // at a block's end is held back until the next block says whether it is one, and what of the start
+        // the screen showed before its announcement came is taken off again.
+        const std::size_t old = m_strShownTail.size(); // shown already; the rest is new
+        const std::string seen = m_strShownTail + shown + std::exchange(m_strStartHeld, std::string()) +
+                                 std::string(bytes, length);
+        const std::size_t blockAt = seen.size() - length;
+        std::size_t start = seen.find(kAnnouncement, old);
+        if (start != std::string::npos) {
+            while (start > 0 && seen[start - 1] == '*')
                 --start;
-            if (received.substr(0, start).ends_with("rz\r"))
-                start -= 3;
-            else if (start == 0 && receiverCommandShown)
-                TakeReceiverCommandOffScreen();
-            m_strTransferStart.assign(bytes + start, length - start);
+            if (std::string_view(seen).substr(0, start).ends_with(kReceiverCommand))
+                start -= kReceiverCommand.size();
+            if (start < old)
+                TakeStartOffScreen(std::string_view(seen).substr(start, old - start));
+            const std::size_t from = std::max(start, old);
+            ShowBeforeBlock(seen.substr(old, std::min(from, blockAt) - old));
+            m_strShownTail.clear();
+            m_strTransferStart = seen.substr(start);
             m_strKermitStart.clear();
-            qrt::term::CReadThread::CutBlock(block, static_cast<UINT>(start),
-                                             length - static_cast<UINT>(start));
+            const std::size_t cut = std::max(from, blockAt) - blockAt;
+            qrt::term::CReadThread::CutBlock(block, static_cast<UINT>(cut), length - static_cast<UINT>(cut));
             data->PromptZmodemSendFile();
             return;
         }
+        const std::size_t keep = std::max(seen.size() - AnnouncementBegun(seen), old);
+        ShowBeforeBlock(seen.substr(old, std::min(keep, blockAt) - old));
+        m_strStartHeld = seen.substr(keep);
+        const std::size_t cut = std::max(keep, blockAt) - blockAt;
+        qrt::term::CReadThread::CutBlock(block, static_cast<UINT>(cut), length - static_cast<UINT>(cut));
+        bytes = qrt::term::CReadThread::BlockData(block, &length);
+    } else {
+        ShowBeforeBlock(shown + std::exchange(m_strStartHeld, std::string()));
     }
     // A Kermit sender repeats its Send-Init until a receiver answers: kept, the last of them, for a
     // receive chosen while it waits.
@@ -205,22 +241,58 @@ void CZnltermView::SetAsideTransferStart(LPARAM block) {
     const std::size_t after = found ? begin : 0;
     if (!m_strKermitStart.empty() && !OnlyLineControl(bytes + after, length - after))
         m_strKermitStart.clear(); // the host has gone on to other output
-    m_bReceiverCommandShown = std::string_view(bytes, length).ends_with("rz\r");
+    NoteShown(std::string_view(bytes, length));
 }
 
-void CZnltermView::TakeReceiverCommandOffScreen() {
-    // The carriage return left the cursor at the start of the line the "rz" was drawn on; a line that
-    // holds anything else is left as it is.
+void CZnltermView::ShowBeforeBlock(const std::string& bytes) {
+    if (bytes.empty())
+        return;
+    NoteShown(bytes);
+    if (CZnltermDoc* document = GetDocument())
+        document->ProcessReceivedData(bytes.data(), static_cast<UINT>(bytes.size()));
+}
+
+void CZnltermView::NoteShown(std::string_view bytes) {
+    if (bytes.size() >= kShownStartMost) {
+        m_strShownTail.assign(bytes.substr(bytes.size() - kShownStartMost));
+        return;
+    }
+    m_strShownTail.append(bytes);
+    if (m_strShownTail.size() > kShownStartMost)
+        m_strShownTail.erase(0, m_strShownTail.size() - kShownStartMost);
+}
+
+void CZnltermView::TakeStartOffScreen(std::string_view shown) {
+    // The emulator drew the start's characters at the cursor. The receiver's command begins a line of its
+    // own, and the carriage return after it puts the pads over it; a line that holds anything else is
+    // left as it is.
     CTeData* data = GetTeData();
     CGenTePage* page = data ? data->GetCurrentPage() : nullptr;
-    CLineInfo* line =
-        page && page->m_nCursorCol == 0 ? page->GetCurrentLineInfo(page->m_nCursorRow) : nullptr;
-    if (!line || line->GetCount() < 2 || line->GetChar(0) != 'r' || line->GetChar(1) != 'z')
+    CLineInfo* line = page ? page->GetCurrentLineInfo(page->m_nCursorRow) : nullptr;
+    if (!line)
         return;
-    for (int column = 2; column < line->GetCount(); ++column)
-        if (line->GetChar(column) != ' ' && line->GetChar(column) != 0)
+    const std::size_t cr = shown.find('\r');
+    std::string cells(shown.substr(0, cr));
+    int first = page->m_nCursorCol - static_cast<int>(cells.size());
+    if (cr != std::string_view::npos) {
+        const std::string_view pads = shown.substr(cr + 1);
+        if (page->m_nCursorCol != static_cast<int>(pads.size()))
             return;
-    data->ClearChar(2, 0, 0, 1, 0, 0);
+        cells.resize(std::max(cells.size(), pads.size()), ' ');
+        cells.replace(0, pads.size(), pads);
+        first = 0;
+    }
+    if (first < 0 || line->GetCount() < first + static_cast<int>(cells.size()))
+        return;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (line->GetChar(first + static_cast<int>(i)) != static_cast<BYTE>(cells[i]))
+            return;
+    if (cr != std::string_view::npos)
+        for (int column = static_cast<int>(cells.size()); column < line->GetCount(); ++column)
+            if (line->GetChar(column) != ' ' && line->GetChar(column) != 0)
+                return;
+    data->DoCursorMotion(page, page->m_nCursorRow, first, 1);
+    data->ClearChar(static_cast<int>(cells.size()), 0, 0, 1, 0, 0);
 }
 
 BOOL CZnltermView::SetTransferHold(BOOL hold) {
@@ -246,10 +318,14 @@ BOOL CZnltermView::SetTransferHold(BOOL hold) {
             m_pHandOver = std::make_unique<qrt::term::CHandOverComms>(data->GetComms());
         data->SetComms(m_pHandOver.get());
     }
-    // The sender's start set aside came before whatever the reader has read since.
+    // The sender's start set aside came before whatever the reader has read since, and so did bytes held
+    // back as the beginning of one.
     m_pHandOver->Append(m_strTransferStart.data(), m_strTransferStart.size());
+    m_pHandOver->Append(m_strStartHeld.data(), m_strStartHeld.size());
     m_senderResidue.reset(); // the transfer reads what comes from here
     m_strTransferStart.clear();
+    m_strStartHeld.clear();
+    m_strShownTail.clear();
     m_strKermitStart.clear();
     reader->Hold();
     // The reader pauses between reads. Until it has, whatever it reads belongs to the transfer: its

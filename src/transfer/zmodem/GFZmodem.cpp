@@ -22,6 +22,8 @@ constexpr DWORD kPadTimeoutMs = 1000;  // each wait for the start of a header...
 constexpr int kPadTimeouts = 10;       // ...and how many make a header wait fail
 constexpr DWORD kAckTimeoutMs = 1500;  // the sender's wait for an answer before it probes
 constexpr int kNoiseLimit = 2048;      // bytes that are not a header before a header wait fails
+// How long the line must be quiet after a sender's start before it is answered.
+constexpr DWORD kQuietBeforeAnswerMs = 200;
 constexpr ULONGLONG kWriteLimitMs = 60000;
 // The time a header may take to come; a receiver that asked for data waits this long for the sender to
 // come back to that data, whatever it reads meanwhile.
@@ -393,6 +395,8 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
                 return d;
             if (d == ZDLE)
                 break;
+        } else if (m_senderHeard && !m_fileOffered && c != zmodem::XON && c != zmodem::XOFF) {
+            m_senderWords += static_cast<char>(c); // a sender's words before it offers a file
         }
         if (++noise >= kNoiseLimit)
             return ZS_BAD_HEADER;
@@ -522,7 +526,10 @@ TransferResult GFZmodem::Receive() {
     if (m_askEscapeControls)
         init[ZF0] |= ESCCTL;
     BYTE zero[4] = {};
-    bool sendInit = true;
+    // Nothing is sent before what is already waiting has been read: a sender started first has announced
+    // itself there, and may have given up already (its cancel is then there too, and it is gone).
+    bool sendInit = false;
+    bool opening = true;
     bool finished = false;
     // Until the sender says something, the line may be a shell's at which the user still types the
     // sender's command, echoing it and our own ZRINIT: that is no error, and answering it would feed our
@@ -530,16 +537,20 @@ TransferResult GFZmodem::Receive() {
     // heard within the time that as many failed header waits as the error limit take is not coming.
     m_senderHeard = false;
     m_fileOffered = false;
+    m_senderWords.clear();
     const ULONGLONG started = m_clock.NowMs();
     while (status == 0 && !finished) {
         if (sendInit && (status = SendHexHeader(ZRINIT, init)) != 0)
             break;
         sendInit = true;
-        int type = m_senderHeard ? ReadHeader(true) : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
+        const bool first = std::exchange(opening, false);
+        int type = first           ? ReadHeaderOnce(0, 1)
+                   : m_senderHeard ? ReadHeader(true)
+                                   : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
         if (type < 0) {
             if (Fatal(type)) {
                 status = type;
-            } else if (!m_senderHeard) {
+            } else if (!m_senderHeard && !first) {
                 sendInit = false;
                 if (m_clock.NowMs() - started >= kHeaderTimeMs * static_cast<ULONGLONG>(m_errorLimit))
                     status = Fail(ZS_NO_SENDER);
@@ -547,7 +558,7 @@ TransferResult GFZmodem::Receive() {
             continue;
         }
         if (type == ZRINIT) {
-            sendInit = false; // our own header, echoed
+            sendInit = first; // our own header, echoed (unless none was sent yet)
             continue;
         }
         m_senderHeard = true;
@@ -561,6 +572,7 @@ TransferResult GFZmodem::Receive() {
                         break;
                 }
             }
+            status = ReadBeforeAnswer();
             break;
         case ZSINIT: {
             int end = ReadSubpacket(m_data, length);
@@ -590,18 +602,24 @@ TransferResult GFZmodem::Receive() {
             }
             break;
         }
-        case ZFIN:
+        case ZFIN: {
             status = SendHexHeader(ZFIN, zero);
             // The sender's "OO" ends the session and is dropped so that it does not reach the screen.
-            // It is taken only when it is there: whatever else follows is the host's, for the session.
-            // The header's own line end may come late: it is the sender's too. A lone "O" is the host's.
-            for (int taken = 0; taken < 2;) {
+            // Whatever else follows is the host's, for the session. The header's own line end may come
+            // late: it is the sender's too. A lone "O" is the host's. What of it has not come within the
+            // waits is left to whoever reads the line next, to drop when it comes.
+            int taken = 0;
+            bool hostNext = false;
+            while (taken < 2) {
                 const int c = m_reader.Wait(taken ? 500 : 2000) ? m_reader.Peek() : -1;
+                if (c < 0)
+                    break;
                 const bool lineEnd = !m_lineEndSeen && taken == 0 &&
                                      ((c & 0x7F) == '\r' || (c & 0x7F) == '\n' || c == zmodem::XON);
                 if (c != 'O' && !lineEnd) {
                     if (taken)
                         m_unreadFront = "O";
+                    hostNext = true;
                     break;
                 }
                 m_reader.Get(0);
@@ -610,8 +628,11 @@ TransferResult GFZmodem::Receive() {
                 else if ((c & 0x7F) == '\n')
                     m_lineEndSeen = true;
             }
+            if (taken < 2 && !hostNext)
+                m_stoppedSender = SenderEnd::Closing(taken, m_lineEndSeen);
             finished = true;
             break;
+        }
         case ZCAN:
         case ZABORT:
             status = ZS_REMOTE_CANCEL;
@@ -628,7 +649,34 @@ TransferResult GFZmodem::Receive() {
         m_senderHeard = false;
         status = Fail(ZS_NO_SENDER);
     }
+    // What a sender that offered no file said (why it gave up) is the user's to read.
+    if (!m_fileOffered)
+        m_unreadFront.insert(0, m_senderWords);
+    m_senderWords.clear();
     return Finish(false, status);
+}
+
+int GFZmodem::ReadBeforeAnswer() {
+    // A sender that gave up at once (sz of a missing file) says why and cancels right after its start,
+    // and is gone: an answer would go to the shell. What it sends is read until the line has been quiet
+    // a moment (its words and its cancel may come apart on the way), or a header begins, which is read
+    // as such.
+    int cans = 0;
+    for (int taken = 0; taken < kNoiseLimit && m_reader.Wait(kQuietBeforeAnswerMs); ++taken) {
+        const int c = m_reader.Peek();
+        if ((c & 0x7F) == ZPAD)
+            return 0;
+        m_reader.Consume(1);
+        if (c == CAN) {
+            if (++cans >= 5)
+                return ZS_REMOTE_CANCEL;
+            continue;
+        }
+        cans = 0;
+        if (c != zmodem::XON && c != zmodem::XOFF)
+            m_senderWords += static_cast<char>(c);
+    }
+    return 0;
 }
 
 int GFZmodem::ReceiveFile(const BYTE* info, size_t length) {

@@ -180,8 +180,9 @@ public:
     // After Send or Receive: the bytes read past the end of the session, in order (the host's output
     // that followed at once); they belong to whoever reads the line next.
     std::string TakeUnread() { return std::exchange(m_unreadFront, std::string()) + m_reader.TakeBuffered(); }
-    // After a stopped receive whose sender had not plainly ended when the line went quiet: where its
-    // stream was, for whoever reads the line next to go on discarding what still comes of it.
+    // After a stopped receive whose sender had not plainly ended when the line went quiet, or a finished
+    // one whose sender's closing "OO" had not come yet: where its stream was, for whoever reads the line
+    // next to go on discarding what still comes of it.
     std::optional<zmodem::SenderEnd> TakeStoppedSender() {
         return std::exchange(m_stoppedSender, std::nullopt);
     }
@@ -221,6 +222,9 @@ private:
     void SendFinish();
 
     // Receiving.
+    // Before the sender's start is answered: what it sends after it until the line is quiet a moment;
+    // ZS_REMOTE_CANCEL when that is its cancel.
+    int ReadBeforeAnswer();
     int ReceiveFile(const BYTE* info, size_t length);
     int ReceiveData(ULONGLONG& position);
     void DiscardPartial();
@@ -269,6 +273,7 @@ private:
     // Receiver state.
     bool m_senderHeard = false; // the sender said something: a stop may be sent to it
     bool m_fileOffered = false; // ...and offered a file
+    std::string m_senderWords;  // text the sender sent before it offered a file (why it gave up)
     CString m_announced;
     CString m_localPath;
     bool m_temporary = false;

@@ -309,6 +309,14 @@ SenderEnd::SenderEnd(bool inData, size_t taken, bool crc32, const BYTE* sample, 
         CountData(std::string(reinterpret_cast<const char*>(sample), sampleLength));
 }
 
+SenderEnd SenderEnd::Closing(int oTaken, bool lineEndSeen) {
+    SenderEnd end(false, 0, false, nullptr, 0);
+    end.m_state = State::Closing;
+    end.m_count = static_cast<size_t>(oTaken);
+    end.m_crSeen = lineEndSeen;
+    return end;
+}
+
 void SenderEnd::CountData(const std::string& data) {
     m_dataSeen += data.size();
     m_longestText = std::max(m_longestText, LongestTextRun(data));
@@ -475,6 +483,18 @@ bool SenderEnd::Take(BYTE c) {
         if (c == CAN || c == 0x08)
             return true;
         return EndBefore({});
+    case State::Closing:
+        // m_count: the "O"s taken; m_crSeen: the line end's LF.
+        if (c == 'O') {
+            if (++m_count == 2)
+                m_state = State::Ended;
+            return true;
+        }
+        if (m_count == 0 && !m_crSeen && ((c & 0x7F) == '\r' || (c & 0x7F) == '\n' || c == XON)) {
+            m_crSeen = (c & 0x7F) == '\n';
+            return true;
+        }
+        return EndBefore(std::string(m_count, 'O'));
     case State::Ended:
         return false;
     }
@@ -509,6 +529,7 @@ size_t SenderResidue::Take(const BYTE* bytes, size_t length, std::string& host) 
             return i;
         }
     }
+    m_ended = m_sender.Ended(); // the stream's own end taken (a closing "OO")
     return length;
 }
 

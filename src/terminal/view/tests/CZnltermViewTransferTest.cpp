@@ -10,6 +10,7 @@
 #include <string>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,10 +37,13 @@ namespace {
 namespace fs = std::filesystem;
 using qrt::term::testing::ScreenText;
 
-// The session's connection is the peer's socket.
+// The session's connection is the peer's socket; or, split, that socket as a relay passes it on that
+// splits what it carries at every byte: one byte a read, what is waiting counted as a network
+// connection counts it.
 class PeerComms final : public ITeComms {
 public:
-    explicit PeerComms(qrt::transfer::testing::FdLink& link) : m_link(link) {}
+    explicit PeerComms(qrt::transfer::testing::FdLink& link, bool split = false)
+        : m_link(link), m_split(split) {}
     BOOL OpenConnection(str_connect_info*, LPCSTR, LPCSTR, int, DWORD* handle, int* invokeHSS, int) override {
         *handle = 1;
         *invokeHSS = 0;
@@ -49,7 +53,7 @@ public:
     BOOL CloseConnection(DWORD) override { return TRUE; }
     BOOL ReadConnection(DWORD, void* buffer, unsigned long size, unsigned long* read) override {
         *read = 0;
-        const int n = m_link.Read(static_cast<BYTE*>(buffer), size, 5);
+        const int n = m_link.Read(static_cast<BYTE*>(buffer), m_split ? 1 : size, 5);
         if (n < 0)
             return FALSE;
         *read = static_cast<unsigned long>(n);
@@ -64,7 +68,13 @@ public:
     BOOL IsParitySet(DWORD, BYTE*) override { return FALSE; }
     BOOL SetXferFlag(DWORD, int) override { return TRUE; }
     BOOL ClearBuffer(DWORD, unsigned long) override { return TRUE; }
-    unsigned long GetRXCount(DWORD, unsigned long, unsigned long* count) override { return *count = 0; }
+    unsigned long GetRXCount(DWORD, unsigned long, unsigned long* count) override {
+        int waiting = 0;
+        if (!m_split || ioctl(m_link.Fd(), FIONREAD, &waiting) != 0)
+            waiting = 0;
+        *count = static_cast<unsigned long>(waiting);
+        return m_split ? 1 : 0;
+    }
     unsigned long GetTXCount(DWORD, unsigned long, unsigned long* count) override { return *count = 0; }
     unsigned long NumberOfDataBits(DWORD, unsigned long* bits) override { return *bits = 8; }
     unsigned long TelnetBinaryMode(DWORD, int) override { return 0; }
@@ -73,6 +83,7 @@ public:
 
 private:
     qrt::transfer::testing::FdLink& m_link;
+    bool m_split;
 };
 
 // Answers a progress dialog: waits until the transfer ends it, or presses its Cancel once patience is
@@ -91,6 +102,8 @@ void RunProgress(qrt::ui::ModalWindow& progress, std::chrono::milliseconds patie
             qrt::AcknowledgeMessageQueueWake();
     }
 }
+
+const std::string kNoBytes;
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -330,20 +343,112 @@ TEST(ViewTransfers, AutomaticDownloadReceivesWhatTheHostStartsToSend) {
     fs::remove_all(root);
 }
 
-// A sender that gives up at once (sz of a missing file) announces itself, says why and cancels, all in
-// one piece. With automatic downloads on, the receive its announcement starts reads its cancel and ends,
-// saying so; the shell, which sz has given back, gets nothing of the receive but its start, and the screen
-// shows sz's words but nothing of its framing.
+// A sender that gives up at once (sz of a missing file) announces itself, says why and cancels, all at
+// once, and is gone. With automatic downloads on, the receive its announcement starts reads what came
+// with it before it answers, finds the cancel there and ends, saying so: the shell, which sz has given
+// back, gets nothing at all. The screen shows sz's words, and nothing of its framing: whether the
+// connection hands on what it carries whole or a byte at a time.
 TEST(ViewTransfers, AnAutomaticDownloadEndsAtTheCancelThatCameWithItsStart) {
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split ? "a byte a read" : "whole");
+        qrt::transfer::testing::FdLinkPair line;
+        PeerComms comms(*line.a, split);
+        const std::string cancel = std::string(10, '\x18') + std::string(10, '\b');
+        const std::string sz = "rz\r**\x18"
+                               "B00000000000000\r\x8a\x11"
+                               "sz: cannot open nothing.bin: No such file or directory\n" +
+                               cancel + "\r\nCan't open any requested files.\r\n" + cancel + "$ ";
+        ASSERT_EQ(line.b->Write(reinterpret_cast<const BYTE*>(sz.data()), sz.size()),
+                  static_cast<int>(sz.size()));
+
+        CZnltermDoc* document = nullptr;
+        CFrameWnd* frame = nullptr;
+        CZnltermView* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+        document->SetComms(&comms);
+        document->GetConnectInfo()->SetProtocolName("telnet");
+        document->GetConnectInfo()->SetHostName("host.example");
+        CTeData* data = document->GetTeData();
+        data->m_bZmodemDetection = 1;
+        qrt::ui::ExpectModal(
+            {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+            [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(30)); });
+        CString told;
+        qrt::ui::ExpectMessageBox(IDOK, &told);
+        AfxOleSetUserCtrl(FALSE);
+        ASSERT_TRUE(document->OpenConnection());
+        AfxOleSetUserCtrl(TRUE);
+        EXPECT_TRUE(qrt::term::testing::PumpUntil(
+            [&] { return qrt::ui::PendingScripts() == 0 && !data->m_bZmodemPromptPending; }, 60000));
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        qrt::ui::ResetAutomation();
+        EXPECT_NE(told.find("cancelled by the other side"), CString::npos) << told;
+        EXPECT_TRUE(
+            qrt::term::testing::PumpUntil([&] { return ScreenText(data).find("$") != std::string::npos; }));
+        const std::string screen = ScreenText(data);
+        EXPECT_EQ(screen.find("**"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("000"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("rz"), std::string::npos) << screen;
+        EXPECT_EQ(screen.rfind("r\n", 0), std::string::npos) << screen;
+        EXPECT_NE(screen.find("sz: cannot open nothing.bin: No such file or directory"), std::string::npos)
+            << screen;
+        EXPECT_NE(screen.find("Can't open any requested files."), std::string::npos) << screen;
+
+        std::string answered;
+        BYTE buffer[256];
+        for (int n; (n = line.b->Read(buffer, sizeof buffer, 200)) > 0;)
+            answered.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+        EXPECT_EQ(answered, "") << ::testing::PrintToString(answered);
+
+        document->CloseConnection(TRUE);
+        document->SetModifiedFlag(FALSE);
+        frame->DestroyWindow();
+        qrt::ui::ProcessPendingEvents();
+        delete document;
+    }
+}
+
+// A sender's output that reaches the terminal a byte at a time, each byte a block of its own, with
+// automatic downloads on: its start ("rz", pads, the announcement) goes to the receive and nothing of it
+// stays on the screen, whichever block completes the announcement; its closing "OO" that comes only after
+// the receive has ended is dropped, and the shell's output after it shown.
+TEST(ViewTransfers, AStartAndAnEndSplitAtEveryByteStayOffTheScreen) {
+    using namespace qrt::transfer::zmodem;
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("zmodem-split-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
     qrt::transfer::testing::FdLinkPair line;
-    PeerComms comms(*line.a);
-    const std::string cancel = std::string(10, '\x18') + std::string(10, '\b');
-    const std::string sz = "rz\r**\x18"
-                           "B00000000000000\r\x8a\x11"
-                           "sz: cannot open nothing.bin: No such file or directory\n" +
-                           cancel + "\r\nCan't open any requested files.\r\n" + cancel + "$ ";
-    ASSERT_EQ(line.b->Write(reinterpret_cast<const BYTE*>(sz.data()), sz.size()),
-              static_cast<int>(sz.size()));
+    PeerComms comms(*line.a, true);
+    auto write = [&](const std::string& bytes) {
+        ASSERT_EQ(line.b->Write(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()),
+                  static_cast<int>(bytes.size()));
+    };
+    std::string answered;
+    auto readUntil = [&](const std::string& wanted) {
+        BYTE buffer[256];
+        const auto deadline = qrt::test::Deadline(20000);
+        while (answered.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            if (const int n = line.b->Read(buffer, sizeof buffer, 50); n > 0)
+                answered.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+        const bool found = answered.find(wanted) != std::string::npos;
+        answered.erase(0, answered.find(wanted) + wanted.size());
+        return found;
+    };
+    ZmodemEncoder encoder;
+    BYTE out[kTransmitBuffer];
+    BYTE zero[4] = {};
+    auto header = [&](int type, ULONGLONG position = 0) {
+        BYTE where[4];
+        StorePosition(position, where);
+        return std::string(reinterpret_cast<char*>(out), encoder.BinaryHeader(type, where, false, out));
+    };
+    auto subpacket = [&](const std::string& data, BYTE end) {
+        return std::string(
+            reinterpret_cast<char*>(out),
+            encoder.Subpacket(reinterpret_cast<const BYTE*>(data.data()), data.size(), end, false, out));
+    };
+    const std::string finish(reinterpret_cast<char*>(out), encoder.HexHeader(ZFIN, zero, out));
 
     CZnltermDoc* document = nullptr;
     CFrameWnd* frame = nullptr;
@@ -354,45 +459,177 @@ TEST(ViewTransfers, AnAutomaticDownloadEndsAtTheCancelThatCameWithItsStart) {
     document->GetConnectInfo()->SetHostName("host.example");
     CTeData* data = document->GetTeData();
     data->m_bZmodemDetection = 1;
-    qrt::ui::ExpectModal(
-        {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
-        [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(30)); });
-    CString told;
-    qrt::ui::ExpectMessageBox(IDOK, &told);
     AfxOleSetUserCtrl(FALSE);
     ASSERT_TRUE(document->OpenConnection());
     AfxOleSetUserCtrl(TRUE);
+    qrt::term::CReadThread* reader = document->GetReadThread();
+    ASSERT_NE(reader, nullptr);
+    // Each byte is written once the reader has read the one before: no block holds two.
+    auto trickle = [&](const std::string& bytes, const bool* until) {
+        for (char c : bytes) {
+            if (until && *until)
+                return;
+            const unsigned long long read = reader->BytesRead();
+            write(std::string(1, c));
+            EXPECT_TRUE(qrt::term::testing::PumpUntil(
+                [&] { return reader->BytesRead() > read || (until && *until); }));
+        }
+    };
+    trickle("$ sz a.txt\r\n", nullptr);
+
+    const std::string start = "rz\r**\x18"
+                              "B00000000000000\r\x8a\x11";
+    std::size_t started = 0; // bytes of the start written
+    bool offered = false;
+    const fs::path destination = root / "arrived.txt";
+    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+                         [&](qrt::ui::ModalWindow& progress) {
+                             offered = true;
+                             write(start.substr(started));
+                             EXPECT_TRUE(readUntil("\x18"
+                                                   "B01"));
+                             write(header(ZFILE) + subpacket(std::string("a.txt\0", 6) + "5", ZCRCW));
+                             EXPECT_TRUE(readUntil("\x18"
+                                                   "B09"));
+                             write(header(ZDATA) + subpacket("hello", ZCRCE) + header(ZEOF, 5));
+                             EXPECT_TRUE(readUntil("\x18"
+                                                   "B01"));
+                             write(finish);
+                             EXPECT_TRUE(readUntil("\x18"
+                                                   "B08"));
+                             RunProgress(progress, std::chrono::seconds(30));
+                         });
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({destination.string()}); });
+    while (started < start.size() && !offered)
+        trickle(start.substr(started++, 1), &offered);
     EXPECT_TRUE(qrt::term::testing::PumpUntil(
-        [&] { return qrt::ui::PendingScripts() == 0 && !data->m_bZmodemPromptPending; }, 60000));
+        [&] { return offered && qrt::ui::PendingScripts() == 0 && !data->m_bZmodemPromptPending; }, 60000));
     for (const CString& failure : qrt::ui::AutomationFailures())
         ADD_FAILURE() << failure;
     qrt::ui::ResetAutomation();
-    EXPECT_NE(told.find("cancelled by the other side"), CString::npos) << told;
-    EXPECT_TRUE(qrt::term::testing::PumpUntil(
-        [&] { return ScreenText(data).find("Can't open any requested files.") != std::string::npos; }));
-    const std::string screen = ScreenText(data);
-    EXPECT_EQ(screen.find("**"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("000"), std::string::npos) << screen;
+    EXPECT_EQ(ReadAll(destination), "hello");
 
-    std::string answered;
-    BYTE buffer[256];
-    for (int n; (n = line.b->Read(buffer, sizeof buffer, 200)) > 0;)
-        answered.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
-    EXPECT_EQ(answered.find("**\x18"
-                            "B01"),
-              0u)
-        << answered;
-    EXPECT_EQ(answered.find("\x18"
-                            "B07"),
-              std::string::npos)
-        << answered; // no ZABORT
-    EXPECT_EQ(answered.find(std::string(2, '\x18')), std::string::npos) << answered;
+    // The receive has ended; the sender's "OO" comes now, then the shell's.
+    trickle("OO" + std::string("rc=0\r\n$ "), nullptr);
+    EXPECT_TRUE(
+        qrt::term::testing::PumpUntil([&] { return ScreenText(data).find("rc=0\n$") != std::string::npos; }));
+    const std::string screen = ScreenText(data);
+    EXPECT_EQ(screen.find("$ sz a.txt\nrc=0\n$"), 0u) << screen;
 
     document->CloseConnection(TRUE);
     document->SetModifiedFlag(FALSE);
     frame->DestroyWindow();
     qrt::ui::ProcessPendingEvents();
     delete document;
+    fs::remove_all(root);
+}
+
+// sz typed at a shell whose output reaches the terminal through a relay that splits it at every byte,
+// with automatic downloads on: of a missing file, an empty one and a large one. Nothing reaches the
+// shell once sz has gone (it would take a header for a command line), nothing of a transfer's framing
+// stays on the screen, sz's own words are shown, and every file arrives whole.
+TEST(ViewTransfers, SzAtAShellThroughALinkThatSplitsEveryByteLeavesNothingBehind) {
+    using qrt::transfer::testing::PeerProcess;
+    if (!PeerProcess::Available("sz") || !PeerProcess::Available("bash") || !PeerProcess::Available("socat"))
+        GTEST_SKIP() << "lrzsz, socat or bash is not installed (scripts/setup installs them)";
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("zmodem-shell-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "host");
+    fs::create_directories(root / "local");
+    std::string large;
+    for (unsigned i = 0; i < 300000; ++i)
+        large.push_back(static_cast<char>((i * 7717u + (i >> 9)) >> 3));
+    std::ofstream(root / "host" / "empty.bin", std::ios::binary).flush();
+    std::ofstream(root / "host" / "large.bin", std::ios::binary) << large;
+
+    // The shell on a pseudo-terminal that socat reads at once, as a Telnet server does: sz empties the
+    // terminal's queues as it ends, and what nobody had read by then would be lost. The prompt begins a
+    // line of its own, so that nothing left on sz's line is written over.
+    std::ofstream(root / "host" / "shell.sh") << "stty sane cols 80 rows 24\n"
+                                                 "export PS1='\\n$ '\n"
+                                                 "exec bash --norc --noprofile +o history -i 2>&1\n";
+    PeerProcess shell;
+    ASSERT_TRUE(shell.Start({"socat", "STDIO", "SYSTEM:sh shell.sh,pty,setsid,ctty,stderr"},
+                            (root / "host").string(), PeerProcess::Wiring::SocketPair,
+                            (root / "shell.log").string()));
+    PeerComms comms(shell.Link(), true);
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    document->SetComms(&comms);
+    document->GetConnectInfo()->SetProtocolName("telnet");
+    document->GetConnectInfo()->SetHostName("host.example");
+    CTeData* data = document->GetTeData();
+    data->m_bZmodemDetection = 1;
+    AfxOleSetUserCtrl(FALSE);
+    ASSERT_TRUE(document->OpenConnection());
+    AfxOleSetUserCtrl(TRUE);
+    auto type = [&](const std::string& line) {
+        ASSERT_EQ(shell.Link().Write(reinterpret_cast<const BYTE*>(line.data()), line.size()),
+                  static_cast<int>(line.size()));
+    };
+    ASSERT_TRUE(
+        qrt::term::testing::PumpUntil([&] { return ScreenText(data).find('$') != std::string::npos; }, 60000))
+        << ScreenText(data);
+
+    // sz ends by emptying its terminal's queues, and Linux then drops what it wrote that the terminal had
+    // not passed on yet: on a busy machine its last words, or all after its start, cancel included. Given
+    // no terminal to read from, sz of a missing file leaves them be; everything it writes reaches us.
+    const struct {
+        const char* name;
+        const std::string* content; // none: the file is missing
+        const char* input;
+    } cases[] = {
+        {"missing.bin", nullptr, " </dev/null"}, {"empty.bin", &kNoBytes, ""}, {"large.bin", &large, ""}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const fs::path destination = root / "local" / c.name;
+        qrt::ui::ExpectModal(
+            {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
+            [](qrt::ui::ModalWindow& progress) { RunProgress(progress, std::chrono::seconds(120)); });
+        CString told;
+        if (c.content)
+            qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                                 [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({destination.string()}); });
+        else
+            qrt::ui::ExpectMessageBox(IDOK, &told);
+        type(std::string("sz ") + c.name + c.input + "\r");
+        EXPECT_TRUE(qrt::term::testing::PumpUntil(
+            [&] { return qrt::ui::PendingScripts() == 0 && !data->m_bZmodemPromptPending; }, 180000));
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        qrt::ui::ResetAutomation();
+        // The shell has read everything sent to it before this line by the time it answers it.
+        const std::string marker = "ROUND-" + std::to_string(100 + round);
+        type("echo ROUND-$((100+" + std::to_string(round) + "))\r");
+        EXPECT_TRUE(qrt::term::testing::PumpUntil(
+            [&] { return ScreenText(data).find(marker) != std::string::npos; }, 60000));
+        std::string screen = ScreenText(data);
+        screen.erase(0, screen.rfind(std::string("$ sz ") + c.name));
+        EXPECT_EQ(screen.find("command not found"), std::string::npos) << screen;
+        for (const char* framing : {"**", "OO", "B0", "\nr\n", "\nrz\n", "\n*"})
+            EXPECT_EQ(screen.find(framing), std::string::npos) << framing << " in\n" << screen;
+        if (c.content) {
+            EXPECT_TRUE(ReadAll(destination) == *c.content);
+        } else {
+            EXPECT_NE(told.find("cancelled by the other side"), CString::npos) << told;
+            EXPECT_NE(screen.find("sz: cannot open missing.bin: No such file or directory"),
+                      std::string::npos)
+                << screen;
+            EXPECT_NE(screen.find("Can't open any requested files."), std::string::npos) << screen;
+        }
+    }
+
+    document->CloseConnection(TRUE);
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
 }
 
 // What a sender has on its way when its receive is cancelled may come long after the line went quiet

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace qrt::transfer {
@@ -411,7 +412,6 @@ TEST(ZmodemTransfer, TheReceiverHandsBackWhatFollowsTheSession) {
                  {"", "AFTER1\r\nAFTER2\r\n"},
                  {"", "OK\r\n"},
                  {"OO", "OK"},
-                 {"O", ""},
                  {"OO", ""}};
     for (const auto& c : cases) {
         for (size_t chunk : {size_t{0}, size_t{1}}) {
@@ -426,7 +426,100 @@ TEST(ZmodemTransfer, TheReceiverHandsBackWhatFollowsTheSession) {
             BYTE buffer[64];
             for (int n; (n = link.Read(buffer, sizeof buffer, 0)) > 0;)
                 rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
-            EXPECT_EQ(rest, std::string(c.over) == "O" ? "O" : c.after);
+            EXPECT_EQ(rest, c.after);
+        }
+    }
+}
+
+// The sender's "OO" after its last ZFIN may come late, split anyhow, its ZFIN's line end too: what of it
+// has not come when the receive ends is handed on, and dropped from what the host sends next however
+// that is split; the host's output after it is the session's, and so is a lone "O" followed by another
+// byte.
+TEST(ZmodemTransfer, TheSendersClosingOverIsDroppedHoweverLateItComes) {
+    std::string session = ScriptedSender(std::string("a.txt\0", 6) + "5", "hello");
+    ASSERT_TRUE(session.ends_with("\r\nOO"));
+    session.resize(session.size() - 3); // up to the ZFIN's CR
+    const struct {
+        const char* inTime; // arrives with the session
+        const char* late;   // after the receive has ended
+        const char* host;   // the session's of it all
+    } cases[] = {{"\nOO", "$ ", "$ "}, {"\n", "OO$ ", "$ "}, {"", "\nOO$ ", "$ "}, {"\nO", "O$ ", "$ "},
+                 {"\nO", "$ ", "O$ "}, {"\n", "$ ", "$ "},   {"", "\nOO", ""}};
+    for (const auto& c : cases) {
+        for (size_t chunk : {size_t{0}, size_t{1}}) {
+            SCOPED_TRACE(::testing::PrintToString(std::string(c.inTime) + "|" + c.late) + " " +
+                         std::to_string(chunk));
+            ScriptLink link(session + c.inTime, chunk);
+            RecordingEvents events;
+            GFZmodem receiver(link, link, events);
+            receiver.SetReceiveFolder(Folder("late-oo"));
+            TransferResult result = receiver.Receive();
+            ASSERT_TRUE(result.ok) << result.reason;
+            ASSERT_EQ(events.received.size(), 1u);
+            std::string host = receiver.TakeUnread();
+            std::optional<SenderResidue> residue;
+            if (std::optional<SenderEnd> sender = receiver.TakeStoppedSender())
+                residue.emplace(*sender);
+            // The late bytes as the session reads them: in blocks of chunk bytes (0: one block).
+            const std::string late = c.late;
+            for (size_t at = 0; at < late.size(); at += chunk ? chunk : late.size()) {
+                const std::string block = late.substr(at, chunk ? chunk : late.size());
+                size_t taken = 0;
+                if (residue) {
+                    std::string before;
+                    taken = residue->Take(reinterpret_cast<const BYTE*>(block.data()), block.size(), before);
+                    host += before;
+                    if (residue->Ended())
+                        residue.reset();
+                }
+                host += block.substr(taken);
+            }
+            EXPECT_EQ(host, c.host);
+            EXPECT_FALSE(residue && !std::string(c.late).empty()) << "still waiting for the sender";
+        }
+    }
+}
+
+// A sender that gives up at once (sz of a missing file) announces itself, says why, cancels and is gone:
+// the line is the shell's again, which would take any answer for a command line. Whatever has come by
+// the time the receive would answer is read first, and once the cancel is there nothing is sent: not
+// when the sender started first (the terminal's automatic start), nor after the receive's own start when
+// it was chosen first. The sender's words, and what follows its cancel, are the session's.
+TEST(ZmodemTransfer, ASenderThatGaveUpAtOnceIsNeverAnswered) {
+    static std::string sz;
+    const std::string cancel = std::string(10, '\x18') + std::string(10, '\b');
+    const std::string words = "sz: cannot open nothing.bin: No such file or directory\n";
+    const std::string after = "\r\nCan't open any requested files.\r\n" + cancel + "$ ";
+    sz = "rz\r" + ScriptedStart() + words + cancel + after;
+    for (bool senderFirst : {true, false}) {
+        for (size_t chunk : {size_t{0}, size_t{1}}) {
+            SCOPED_TRACE(std::string(senderFirst ? "sender first, " : "receive first, ") +
+                         std::to_string(chunk));
+            ScriptLink link(senderFirst ? sz : std::string(), chunk);
+            if (!senderFirst) {
+                link.onWrite = [](ScriptLink& line) {
+                    line.Append(sz);
+                    line.onWrite = nullptr;
+                };
+            }
+            RecordingEvents events;
+            GFZmodem receiver(link, link, events);
+            receiver.SetReceiveFolder(Folder("gave-up"));
+            TransferResult result = receiver.Receive();
+            EXPECT_EQ(result.status, ZS_REMOTE_CANCEL) << result.reason;
+            if (senderFirst) {
+                EXPECT_EQ(link.written, "");
+            } else {
+                EXPECT_EQ(link.written.find("**\x18"
+                                            "B01"),
+                          0u);
+                EXPECT_EQ(link.written.find("**", 1), std::string::npos) << link.written;
+            }
+            std::string rest = receiver.TakeUnread();
+            BYTE buffer[64];
+            for (int n; (n = link.Read(buffer, sizeof buffer, 0)) > 0;)
+                rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+            EXPECT_EQ(rest, words + cancel.substr(5) + after);
         }
     }
 }
