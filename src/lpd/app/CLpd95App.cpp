@@ -538,8 +538,9 @@ int CLpd95App::ExitInstance() {
     if (m_started)
         WSACleanup();
     const int code = CWinApp::ExitInstance();
-    // A service manager sees a refused start as the failure it is.
-    return m_refused ? 1 : code;
+    // A service manager or a script sees a refused start, or one that found a server running, as the
+    // failure it is.
+    return m_refused || m_alreadyRunning ? 1 : code;
 }
 
 } // namespace qrt::lpd
