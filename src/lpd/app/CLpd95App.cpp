@@ -522,8 +522,11 @@ int CLpd95App::ExitInstance() {
             ReportEvent(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, text, nullptr);
             DeregisterEventSource(source);
         }
-        ::MessageBox(nullptr, "Remote Print Server Already Running", Text(IDS_CAPTION).c_str(),
-                     MB_OK | MB_ICONEXCLAMATION);
+        // Said on standard error too: a service manager or a script has nobody to see the box.
+        std::fprintf(stderr, "qrtlpd: Remote Print Server Already Running\n");
+        if (qrt::ui::CanAskUser())
+            ::MessageBox(nullptr, "Remote Print Server Already Running", Text(IDS_CAPTION).c_str(),
+                         MB_OK | MB_ICONEXCLAMATION);
     } else if (m_started) {
         TraceLog(2, "QRTLPD Closed\r\n");
     }
