@@ -102,8 +102,12 @@ void CLpd95Doc::OnNewDocument(DWORD printerWaitMs) {
         m_spoolDirectory = spool;
     }
     std::lock_guard guard(m_lock);
-    for (auto& queue : m_queues)
+    for (auto& queue : m_queues) {
         queue->Resubmit();
+        // Witnesses a server stopped in the middle of a release left at CUPS go at once.
+        if (queue->UsesPrintSystem() && CPrintQueue::HasWitnesses(queue->Printer()))
+            m_watch->Want(queue->Printer());
+    }
 }
 
 CString CLpd95Doc::DefaultSpoolDirectory() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 
 #include "lpd/CLpd95Doc.h"
 #include "lpd/CPrintSystemWatch.h"
@@ -94,7 +95,8 @@ void CPrintQueue::EndJobFiles(const CString& controlFile) {
     const std::vector<CString> unsettled = log.Unsettled();
     for (const CString& uuid : unsettled)
         Withdraw(m_printer, uuid);
-    if (!unsettled.empty() && m_printSystem)
+    // A witness the job's documents left at CUPS goes with them.
+    if ((!unsettled.empty() || HasWitnesses(m_printer)) && m_printSystem)
         m_document.Watch().Want(m_printer);
     CString spool = m_document.GetSpoolDirectoryLocked();
     for (const CString& path : CControlFile::MappedFiles(controlFile, spool))
@@ -198,9 +200,11 @@ namespace {
 // stays held at CUPS and never prints).
 constexpr long long kWithdrawnKeepSeconds = 7 * 24 * 3600;
 const CString kWithdrawnPrefix = "Withdrawn ";
+const CString kWitnessPrefix = "Witness ";
 
-// The withdrawn requests of a printer: uuid and when each was withdrawn.
-std::vector<std::pair<CString, long long>> WithdrawnRequests(const CString& printerKey) {
+// The values of a printer's key whose names begin with the prefix: the rest of each name (a uuid) and the
+// time it holds.
+std::vector<std::pair<CString, long long>> TimedValues(const CString& printerKey, const CString& prefix) {
     std::vector<std::pair<CString, long long>> requests;
     HKEY key = nullptr;
     if (RegOpenKeyEx(HKEY_CURRENT_USER, (GetRegistryRoot() + printerKey).c_str(), 0, KEY_QUERY_VALUE, &key) !=
@@ -216,10 +220,10 @@ std::vector<std::pair<CString, long long>> WithdrawnRequests(const CString& prin
         if (result == ERROR_NO_MORE_ITEMS)
             break;
         const CString valueName(name, result == ERROR_SUCCESS ? nameSize : 0);
-        if (valueName.compare(0, kWithdrawnPrefix.size(), kWithdrawnPrefix) != 0)
+        if (valueName.compare(0, prefix.size(), prefix) != 0)
             continue;
         data[type == REG_SZ ? dataSize : 0] = 0;
-        requests.emplace_back(valueName.substr(kWithdrawnPrefix.size()),
+        requests.emplace_back(valueName.substr(prefix.size()),
                               std::strtoll(reinterpret_cast<char*>(data), nullptr, 10));
     }
     RegCloseKey(key);
@@ -239,7 +243,7 @@ bool CPrintQueue::IsWithdrawn(const CString& printer, const CString& uuid) {
 }
 
 void CPrintQueue::CancelWithdrawn(const CString& printer, const std::atomic<bool>& stop) {
-    const auto withdrawn = WithdrawnRequests(PrinterKey(printer));
+    const auto withdrawn = TimedValues(PrinterKey(printer), kWithdrawnPrefix);
     if (withdrawn.empty())
         return;
     std::vector<PrintSystemJob> jobs;
@@ -266,6 +270,103 @@ void CPrintQueue::CancelWithdrawn(const CString& printer, const std::atomic<bool
         if (done)
             DeleteValue((kWithdrawnPrefix + uuid).c_str(), PrinterKey(printer));
     }
+}
+
+namespace {
+
+// Guards g_witnessing, and the writing and deleting of witness records, so that a release that begins
+// keeps its record.
+std::mutex g_witnessLock;
+// The job-uuids whose release this process is asking for now: their witnesses may not be noted yet.
+std::multiset<CString> g_witnessing;
+
+// The job-uuids whose witness a recorded job of the printer needs still: a release asked for without an
+// answer, which the job's next try decides by the witness (once it decided that the document waits for the
+// operator, its log says so, and the witness has said what it can).
+std::set<CString> WitnessesNeeded(const CString& printer) {
+    std::set<CString> needed;
+    for (const auto& [name, controlFile] : CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey(printer))) {
+        CHandOverLog log;
+        log.Open(controlFile);
+        for (const auto& [line, entry] : log.Entries())
+            if (entry.releasing && entry.witness != 0 && entry.operatorHold.empty())
+                needed.insert(entry.uuid);
+    }
+    return needed;
+}
+
+} // namespace
+
+void CPrintQueue::BeginWitness(const CString& printer, const CString& uuid) {
+    std::lock_guard guard(g_witnessLock);
+    g_witnessing.insert(uuid);
+    WriteString((kWitnessPrefix + uuid).c_str(), std::to_string(std::time(nullptr)), PrinterKey(printer));
+}
+
+void CPrintQueue::EndWitness(const CString& uuid) {
+    std::lock_guard guard(g_witnessLock);
+    const auto it = g_witnessing.find(uuid);
+    if (it != g_witnessing.end())
+        g_witnessing.erase(it);
+}
+
+bool CPrintQueue::HasWitnesses(const CString& printer) {
+    return !TimedValues(PrinterKey(printer), kWitnessPrefix).empty();
+}
+
+void CPrintQueue::DropLeftWitnesses(const CString& printer, const std::atomic<bool>& stop) {
+    const CString key = PrinterKey(printer);
+    const auto records = TimedValues(key, kWitnessPrefix);
+    if (records.empty())
+        return;
+    // Of the uuids, those that no release under way and no kept job needs.
+    const auto unneeded = [&](std::set<CString> uuids) {
+        {
+            std::lock_guard guard(g_witnessLock);
+            for (const CString& uuid : g_witnessing)
+                uuids.erase(uuid);
+        }
+        for (const CString& uuid : WitnessesNeeded(printer))
+            uuids.erase(uuid);
+        return uuids;
+    };
+    // CUPS dropped by itself the witnesses recorded longer ago than their lease.
+    std::set<CString> recorded;
+    {
+        const long long now = std::time(nullptr);
+        std::lock_guard guard(g_witnessLock);
+        for (const auto& [uuid, since] : records)
+            if (now - since <= kPrintSystemWitnessLeaseSeconds)
+                recorded.insert(uuid);
+            else if (!g_witnessing.count(uuid))
+                DeleteValue((kWitnessPrefix + uuid).c_str(), key);
+    }
+    std::set<CString> candidates = unneeded(recorded);
+    if (candidates.empty() || stop)
+        return;
+    std::vector<PrintSystemWitness> witnesses;
+    if (!PrintSystemWitnesses(witnesses))
+        return; // asked again at the next look
+    // Looked at again once CUPS has listed them: a release begun since made its witness after the listing,
+    // and one that ended since noted its witness in its job's log before it ended.
+    candidates = unneeded(candidates);
+    std::set<CString> kept;
+    for (const PrintSystemWitness& witness : witnesses) {
+        if (stop)
+            return;
+        if (!candidates.count(witness.uuid))
+            continue;
+        const PrintSystemAnswer answer = DropPrintSystemWitness(witness.id, witness.uuid);
+        if (answer == PrintSystemAnswer::kDone)
+            TraceLog(3, "Witness %lu at the print system dropped : no job needs it (%s)\r\n",
+                     static_cast<unsigned long>(witness.id), witness.uuid.c_str());
+        else if (answer != PrintSystemAnswer::kNoRecord)
+            kept.insert(witness.uuid);
+    }
+    std::lock_guard guard(g_witnessLock);
+    for (const CString& uuid : candidates)
+        if (!kept.count(uuid) && !g_witnessing.count(uuid))
+            DeleteValue((kWitnessPrefix + uuid).c_str(), key);
 }
 
 namespace {

@@ -7,7 +7,10 @@
 // ("Withdrawn " + job-uuid = when) and cancelled when CUPS lists them (they arrive held, see CPrintThread).
 // The documents CUPS confirmed it let print are kept for a while (below the printer's key, "Released",
 // job-uuid = when, print line and who the job is), so that one CUPS brings back held after a crash is known
-// as the job's: listed with the reason, never let print again, and removed by its own user.
+// as the job's: listed with the reason, never let print again, and removed by its own user. Every document
+// whose release the server asks for is recorded ("Witness " + job-uuid = when) until no witness CUPS made for
+// it (see CPrintThread) is left that no job needs: the print-system watch drops those, so that neither a
+// document that ended nor a server that was stopped in the middle of a release leaves one at CUPS.
 //
 // Thread rules: the document's lock guards every queue; workers call back through CPrintThread::Owner
 // from their threads and take that lock themselves. Nothing under that lock asks CUPS: the queue lists
@@ -82,6 +85,16 @@ public:
     // are forgotten. Nothing to do (no question to CUPS) when none is withdrawn. Asks CUPS: never with the
     // document's lock held (the print-system watch calls it); asks nothing more once stop is set.
     static void CancelWithdrawn(const CString& printer, const std::atomic<bool>& stop);
+    // A release of the document is asked for now: its record is written, and its witnesses are left alone
+    // until EndWitness (from then on its job's log holds the one it needs, if any). Any thread.
+    static void BeginWitness(const CString& printer, const CString& uuid);
+    static void EndWitness(const CString& uuid);
+    static bool HasWitnesses(const CString& printer);
+    // Drops at CUPS the witnesses of the printer's recorded documents that no release under way and no kept
+    // job needs, and forgets the records of those it has no witness of now. Nothing to do (no question to
+    // CUPS) while every record is needed. Asks CUPS: never with the document's lock held (the print-system
+    // watch calls it); asks nothing more once stop is set.
+    static void DropLeftWitnesses(const CString& printer, const std::atomic<bool>& stop);
     // CUPS confirmed it let the document of the line-th print line of the job print. Any thread.
     static void NoteReleased(const CString& printer, const CString& uuid, size_t line, const CString& jobName,
                              const CString& remoteHost, const CString& user);

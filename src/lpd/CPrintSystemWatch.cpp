@@ -167,9 +167,14 @@ void CPrintSystemWatch::LookAtJobs(const CString& printer, unsigned long long lo
     }
     if (m_stop)
         return;
-    std::lock_guard guard(m_lock);
-    m_jobs[printer] = std::move(seen);
-    m_changed.notify_all();
+    {
+        std::lock_guard guard(m_lock);
+        m_jobs[printer] = std::move(seen);
+        m_changed.notify_all();
+    }
+    // Once the look is out: no listing waits for this.
+    CAskingPrintSystem asking(m_askingSince);
+    CPrintQueue::DropLeftWitnesses(printer, m_stop);
 }
 
 } // namespace qrt::lpd

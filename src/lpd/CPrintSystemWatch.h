@@ -1,6 +1,7 @@
 // The server's look at the print system (CUPS): a thread of its own that lists the machine's printers, asks
-// CUPS for each printer's unfinished jobs, which listings show, and cancels there the requests the server
-// gave up on (withdrawn: sent again, or their job removed, see CPrintQueue::Withdraw). A host's request (lpq,
+// CUPS for each printer's unfinished jobs, which listings show, cancels there the requests the server gave
+// up on (withdrawn: sent again, or their job removed, see CPrintQueue::Withdraw) and drops the witnesses no
+// job needs (CPrintQueue::DropLeftWitnesses). A host's request (lpq,
 // lprm, a new job), the program's window and anything that holds the document's lock then never wait on
 // CUPS, however slow CUPS is to answer: they ask for a look and read the last one.
 //
@@ -45,7 +46,8 @@ public:
     // which the thread ends on its own without asking CUPS anything more.
     void Stop(DWORD waitMs);
 
-    // Asks for a look at a CUPS printer soon: its withdrawn requests cancelled, then its jobs listed. The
+    // Asks for a look at a CUPS printer soon: its withdrawn requests cancelled and the witnesses no job needs
+    // dropped, then its jobs listed. The
     // result is the number of the last look begun; a look begun after this call has a larger one.
     unsigned long long Want(const CString& printer);
     // The printer's jobs as the last look saw them, what CUPS said of each by its identifier (its job-uuid,

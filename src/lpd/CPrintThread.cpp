@@ -350,22 +350,43 @@ CPrintThread::HandedOver CPrintThread::HoldForOperator(JobTrouble trouble, size_
     m_needsOperator = true;
     TraceLog(1, "Job %s from %s held for the operator : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
              m_error.c_str());
-    std::lock_guard guard(m_sendLock);
-    const CHandOverLog::Entry* entry = m_log.Find(line);
-    if (!m_removed && !m_abandoned && !(entry && entry->operatorHold == OperatorWord(trouble)) &&
-        !m_log.HeldForOperator(line, uuid, OperatorWord(trouble)))
-        TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
+    DWORD witness = 0;
+    {
+        std::lock_guard guard(m_sendLock);
+        const CHandOverLog::Entry* entry = m_log.Find(line);
+        if (m_removed || m_abandoned || (entry && entry->operatorHold == OperatorWord(trouble))) {
+            // Noted before: so was what the witness said.
+        } else if (m_log.HeldForOperator(line, uuid, OperatorWord(trouble))) {
+            // The log says from here on what the witness said (see RestartedSinceRelease).
+            if (entry && entry->releasing)
+                witness = entry->witness;
+        } else {
+            TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
+        }
+    }
+    DropWitness(witness, uuid);
     return HandedOver::kOperator;
 }
 
-void CPrintThread::DropWitness(DWORD witness) {
+void CPrintThread::DropWitness(DWORD witness, const CString& uuid) {
+    // Not dropped here (abandoned, or CUPS did not answer), the print-system watch drops it once no job needs
+    // it (CPrintQueue::DropLeftWitnesses).
     if (!witness || m_abandoned)
         return;
     CAskingPrintSystem asking(m_askingSince);
-    DropPrintSystemWitness(witness);
+    DropPrintSystemWitness(witness, uuid);
 }
 
 PrintSystemRestart CPrintThread::RestartedSinceRelease(size_t line, const CHandOverLog::Entry& entry) {
+    // A document held for the operator after its release was dropped its witness once the log said what the
+    // witness did: a restart that was seen stays seen, and one that could not be told never can be.
+    JobTrouble held;
+    if (OperatorTrouble(entry.operatorHold, &held)) {
+        if (held == JobTrouble::kHeldAgain || held == JobTrouble::kLostReleased)
+            return PrintSystemRestart::kYes;
+        if (held == JobTrouble::kHeldAgainUntold || held == JobTrouble::kLostReleasedUntold)
+            return PrintSystemRestart::kUnknown;
+    }
     PrintSystemRestart restart;
     {
         CAskingPrintSystem asking(m_askingSince);
@@ -432,14 +453,14 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
                                        line, entry.uuid);
             TraceLog(2,
                      "Job %s from %s : %s let print again : the print system holds it and has not restarted "
-                     "since it was told to print it, so that never reached it\r\n",
+                     "since it was asked to print it, so the request never reached it\r\n",
                      m_jobName.c_str(), m_remoteHost.c_str(), document.c_str());
         }
         const Released released = Release(line, entry.uuid, listed->id);
         // The earlier witness goes once the log no longer needs it.
         const CHandOverLog::Entry* now = m_log.Find(line);
         if (entry.releasing && (!now || now->witness != entry.witness))
-            DropWitness(entry.witness);
+            DropWitness(entry.witness, entry.uuid);
         if (released == Released::kReleased) {
             TraceLog(3, "Job %s from %s : %s released\r\n", m_jobName.c_str(), m_remoteHost.c_str(),
                      document.c_str());
@@ -456,6 +477,8 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
                      m_remoteHost.c_str(), document.c_str());
         NoteSent(line, entry.uuid, listed->id, false);
         AddDocument(listed->id, entry.uuid, false);
+        if (entry.releasing)
+            DropWitness(entry.witness, entry.uuid);
         return HandedOver::kYes;
     }
     if (!entry.held) {
@@ -476,7 +499,7 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
             TraceLog(2, "Job %s from %s : %s ended at the printer, which keeps no record of it\r\n",
                      m_jobName.c_str(), m_remoteHost.c_str(), document.c_str());
             NoteSent(line, entry.uuid, entry.id, false);
-            DropWitness(entry.witness);
+            DropWitness(entry.witness, entry.uuid);
             return HandedOver::kYes;
         }
         return HoldForOperator(restart == PrintSystemRestart::kYes ? JobTrouble::kLostReleased
@@ -553,6 +576,9 @@ CPrintThread::Released CPrintThread::Release(size_t line, const CString& uuid, D
     DWORD witness = 0;
     CString words;
     PrintSystemAnswer answer;
+    // Recorded before CUPS makes the witness: one that nobody drops (the server stopped meanwhile, or CUPS
+    // did not answer) is dropped once no job needs it.
+    CPrintQueue::BeginWitness(m_printer, uuid);
     {
         CAskingPrintSystem asking(m_askingSince);
         // The check for a cancellation and the note of the release are one step for Remove: a job removed
@@ -575,12 +601,13 @@ CPrintThread::Released CPrintThread::Release(size_t line, const CString& uuid, D
             },
             &words);
     }
+    CPrintQueue::EndWitness(uuid);
     if (cancelled)
         return Released::kCancelled;
     if (answer == PrintSystemAnswer::kDone) {
         NoteSent(line, uuid, id, false);
         AddDocument(id, uuid, false);
-        DropWitness(witness);
+        DropWitness(witness, uuid);
         return Released::kReleased;
     }
     if (unwritten) {
@@ -594,7 +621,7 @@ CPrintThread::Released CPrintThread::Release(size_t line, const CString& uuid, D
     if (answer != PrintSystemAnswer::kNoAnswer) {
         NoteSent(line, uuid, id, true);
         if (noted)
-            DropWitness(witness);
+            DropWitness(witness, uuid);
     }
     if (answer == PrintSystemAnswer::kNoRecord && !noted)
         TraceLog(2, "Job %s from %s : job %lu at the print system is not document %zu now : left alone\r\n",

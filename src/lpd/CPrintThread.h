@@ -123,12 +123,14 @@ private:
     enum class HandedOver { kYes, kNo, kUnknown, kOperator };
     HandedOver AlreadyHandedOver(size_t line, const CHandOverLog::Entry& entry);
     // For a document whose release was asked for without an answer: what the print system's witness says
-    // of its restarts since (kUnasked: m_error says why).
+    // of its restarts since, or said when the document was held for the operator (kUnasked: m_error says
+    // why).
     PrintSystemRestart RestartedSinceRelease(size_t line, const CHandOverLog::Entry& entry);
-    // The print system's witness of its restarts is not needed any more (0: there is none).
-    void DropWitness(DWORD witness);
+    // The print system's witness of its restarts, made for the document's uuid, is not needed any more (0:
+    // there is none).
+    void DropWitness(DWORD witness, const CString& uuid);
     // Notes in the log that the document waits for the operator (so that it still does when the print system
-    // cannot be asked at the next start).
+    // cannot be asked at the next start), and drops the witness of its release, which has said what it can.
     HandedOver HoldForOperator(JobTrouble trouble, size_t line, const CString& uuid);
     // The operator hold of the first print line from line on that the log holds for the operator, or none.
     void TakeOperatorHoldFrom(size_t line);

@@ -288,6 +288,7 @@ bool CWinsockJobWnd::SubcommandLine(const CString& line) {
     size_t i = 1;
     while (i < line.size() && IsBlank(line[i]))
         ++i;
+    const size_t countStart = i;
     ULONGLONG count = 0;
     while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
         count = count * 10 + static_cast<ULONGLONG>(line[i] - '0');
@@ -298,6 +299,18 @@ bool CWinsockJobWnd::SubcommandLine(const CString& line) {
             return false;
         }
         ++i;
+    }
+    // The count ends at a blank: anything else there ("-5", "3x") is no count, and taken as 0 it would make
+    // the file end at its first 0x00, its name the count's rest.
+    if (i < line.size() && !IsBlank(line[i])) {
+        size_t end = i;
+        while (end < line.size() && !IsBlank(line[end]))
+            ++end;
+        TraceLog(2, "%s from %s : count \"%s\" is not a number : refused\r\n",
+                 code == 2 ? "Control file" : "Data file", Printable(m_remoteHost).c_str(),
+                 Printable(line.substr(countStart, end - countStart)).c_str());
+        Refuse();
+        return false;
     }
     while (i < line.size() && IsBlank(line[i]))
         ++i;

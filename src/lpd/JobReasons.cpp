@@ -8,6 +8,9 @@ namespace qrt::lpd {
 CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& words) {
     const CString document = "document " + std::to_string(line + 1);
     const CString mayHavePrinted = "the print system may have printed " + document + " already";
+    // What the server knows of its request to let the document print: it asked, and heard no answer (the
+    // request may not have reached the print system at all).
+    const CString asked = "it was asked to print it and did not answer";
     switch (trouble) {
     case JobTrouble::kUnreachable:
         return "the print system cannot be reached";
@@ -56,21 +59,21 @@ CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& 
             return document + " could not be spooled: " + words;
         }
     case JobTrouble::kHeldAgain:
-        return mayHavePrinted +
-               ": it was told to print it, did not confirm, was restarted since and now holds "
-               "it again; held, not let print again (lprm removes the job)";
+        return mayHavePrinted + ": " + asked +
+               ", was restarted since and now holds it again; held, not let print again (lprm removes the "
+               "job)";
     case JobTrouble::kHeldAgainUntold:
-        return mayHavePrinted + ": it was told to print it, did not confirm, and now holds it again, and "
-                                "whether it was restarted since cannot be told; held, not let print again "
-                                "(lprm removes the job)";
+        return mayHavePrinted + ": " + asked +
+               " and now holds it again, and whether it was restarted since cannot be told; held, not let "
+               "print again (lprm removes the job)";
     case JobTrouble::kLostReleased:
-        return mayHavePrinted + ": it was told to print it, did not confirm, was restarted since and now has "
-                                "no record of it; held, not sent again (lprm removes the job)";
+        return mayHavePrinted + ": " + asked +
+               ", was restarted since and now has no record of it; held, not sent again (lprm removes the "
+               "job)";
     case JobTrouble::kLostReleasedUntold:
-        return mayHavePrinted +
-               ": it was told to print it, did not confirm, and now has no record of it, and "
-               "whether it was restarted since cannot be told; held, not sent again (lprm "
-               "removes the job)";
+        return mayHavePrinted + ": " + asked +
+               " and now has no record of it, and whether it was restarted since cannot be told; held, not "
+               "sent again (lprm removes the job)";
     case JobTrouble::kForgotten:
         return mayHavePrinted + " and keeps no record of it: held, not sent again (lprm removes the job)";
     case JobTrouble::kBroughtBack:

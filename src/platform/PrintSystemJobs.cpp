@@ -41,6 +41,7 @@ struct JobCalls {
     decltype(&::ippAddOctetString) addOctetString = nullptr;
     decltype(&::ippFindAttribute) findAttribute = nullptr;
     decltype(&::ippGetOctetString) octetString = nullptr;
+    decltype(&::ippAddBoolean) addBoolean = nullptr;
 };
 
 // Asked for a password by CUPS: there is nobody to ask (see Calls).
@@ -73,7 +74,8 @@ const JobCalls& Calls() {
             !library.Bind(bound.encryption, "cupsEncryption") ||
             !library.Bind(bound.addOctetString, "ippAddOctetString") ||
             !library.Bind(bound.findAttribute, "ippFindAttribute") ||
-            !library.Bind(bound.octetString, "ippGetOctetString"))
+            !library.Bind(bound.octetString, "ippGetOctetString") ||
+            !library.Bind(bound.addBoolean, "ippAddBoolean"))
             return JobCalls();
         return bound;
     }();
@@ -194,9 +196,37 @@ PrintSystemAnswer StillNames(const JobCalls& cups, CConnection& connection, cons
     return answer;
 }
 
-// A witness lasts a week: a server that looks again later cannot tell whether the print system restarted.
-constexpr int kWitnessSeconds = 7 * 24 * 3600;
 constexpr const char* kServerUri = "ipp://localhost/";
+// CUPS keeps at most 63 bytes of a subscription's user data.
+constexpr size_t kUserDataBytes = 63;
+
+// The job-uuid a subscription's attributes carry as its user data (empty: none).
+CString UserData(const JobCalls& cups, ipp_attribute_t* data) {
+    int length = 0;
+    const void* bytes = data ? cups.octetString(data, 0, &length) : nullptr;
+    return bytes && length > 0 ? CString(static_cast<const char*>(bytes), static_cast<size_t>(length))
+                               : CString();
+}
+
+// Whether the number names the job-uuid's witness still, on the connection: kDone, kNoRecord (no such
+// subscription, or another's: a print system that lost a witness in a crash gives its number to a new
+// subscription), or what kept the print system from saying.
+PrintSystemAnswer WitnessFor(const JobCalls& cups, CConnection& connection, DWORD witness,
+                             const CString& uuid) {
+    ipp_t* request = cups.newRequest(IPP_OP_GET_SUBSCRIPTION_ATTRIBUTES);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
+    cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id",
+                    static_cast<int>(witness));
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    ipp_t* response = connection.Ask(request, "/");
+    PrintSystemAnswer answer = AnswerOf(cups, response, nullptr);
+    if (answer == PrintSystemAnswer::kDone &&
+        UserData(cups, cups.findAttribute(response, "notify-user-data", IPP_TAG_STRING)) !=
+            uuid.substr(0, kUserDataBytes))
+        answer = PrintSystemAnswer::kNoRecord;
+    cups.deleteIpp(response);
+    return answer;
+}
 
 // A subscription of the print system's own events of its starts and stops, marked with the job-uuid: it
 // hears of every restart after it was made (and is gone when the print system lost it in a crash). 0 when
@@ -208,9 +238,10 @@ DWORD MakeWitness(const JobCalls& cups, CConnection& connection, const CString& 
     static const char* const events[] = {"server-started", "server-stopped", "server-restarted"};
     cups.addStrings(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events", 3, nullptr, events);
     cups.addString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr, "ippget");
-    cups.addInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration", kWitnessSeconds);
+    cups.addInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration",
+                    static_cast<int>(kPrintSystemWitnessLeaseSeconds));
     cups.addOctetString(request, IPP_TAG_SUBSCRIPTION, "notify-user-data", uuid.data(),
-                        static_cast<int>(std::min<size_t>(uuid.size(), 63)));
+                        static_cast<int>(std::min(uuid.size(), kUserDataBytes)));
     ipp_t* response = connection.Ask(request, "/");
     DWORD witness = 0;
     if (AnswerOf(cups, response, nullptr) == PrintSystemAnswer::kDone)
@@ -220,13 +251,23 @@ DWORD MakeWitness(const JobCalls& cups, CConnection& connection, const CString& 
     return witness;
 }
 
-void DropWitness(const JobCalls& cups, CConnection& connection, DWORD witness) {
+// Drops the job-uuid's witness, on the connection, once the number is known to name it still.
+PrintSystemAnswer DropWitness(const JobCalls& cups, CConnection& connection, DWORD witness,
+                              const CString& uuid) {
+    const PrintSystemAnswer found = WitnessFor(cups, connection, witness, uuid);
+    if (found != PrintSystemAnswer::kDone)
+        return found;
+    if (!connection.Standing())
+        return PrintSystemAnswer::kUnreachable;
     ipp_t* request = cups.newRequest(IPP_OP_CANCEL_SUBSCRIPTION);
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
     cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id",
                     static_cast<int>(witness));
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
-    cups.deleteIpp(connection.Ask(request, "/"));
+    ipp_t* response = connection.Ask(request, "/");
+    const PrintSystemAnswer answer = AnswerOf(cups, response, nullptr);
+    cups.deleteIpp(response);
+    return answer;
 }
 
 } // namespace
@@ -304,7 +345,7 @@ PrintSystemAnswer ReleasePrintSystemJob(const CString& printer, DWORD id, const 
     const DWORD witness = MakeWitness(cups, connection, uuid);
     const auto drop = [&] {
         if (witness)
-            DropWitness(cups, connection, witness);
+            DropWitness(cups, connection, witness, uuid);
     };
     PrintSystemAnswer answer = StillNames(cups, connection, printer, id, uuid, reason);
     if (answer != PrintSystemAnswer::kDone) {
@@ -363,39 +404,20 @@ PrintSystemRestart PrintSystemRestartedSince(DWORD witness, const CString& uuid)
     CConnection connection(cups);
     if (!connection.Open())
         return PrintSystemRestart::kUnasked;
-    // The witness must be there, and be this document's (a print system that lost it in a crash gives its
-    // number to a new subscription).
-    ipp_t* request = cups.newRequest(IPP_OP_GET_SUBSCRIPTION_ATTRIBUTES);
-    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
-    cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id",
-                    static_cast<int>(witness));
-    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
-    ipp_t* response = connection.Ask(request, "/");
-    bool ours = false;
-    const PrintSystemAnswer found = AnswerOf(cups, response, nullptr);
-    if (found == PrintSystemAnswer::kUnreachable || found == PrintSystemAnswer::kNoAnswer) {
-        cups.deleteIpp(response);
+    // The witness must be there, and be this document's.
+    const PrintSystemAnswer found = WitnessFor(cups, connection, witness, uuid);
+    if (found == PrintSystemAnswer::kUnreachable || found == PrintSystemAnswer::kNoAnswer)
         return PrintSystemRestart::kUnasked;
-    }
-    if (found == PrintSystemAnswer::kDone)
-        if (ipp_attribute_t* data = cups.findAttribute(response, "notify-user-data", IPP_TAG_STRING)) {
-            int length = 0;
-            const void* bytes = cups.octetString(data, 0, &length);
-            ours =
-                bytes && length > 0 &&
-                CString(static_cast<const char*>(bytes), static_cast<size_t>(length)) == uuid.substr(0, 63);
-        }
-    cups.deleteIpp(response);
-    if (!ours)
+    if (found != PrintSystemAnswer::kDone)
         return PrintSystemRestart::kUnknown;
     // Its events are kept only while the print system runs: any there, a start or a stop, says it restarted.
-    request = cups.newRequest(IPP_OP_GET_NOTIFICATIONS);
+    ipp_t* request = cups.newRequest(IPP_OP_GET_NOTIFICATIONS);
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
     cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids",
                     static_cast<int>(witness));
     cups.addInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-sequence-numbers", 1);
-    response = connection.Ask(request, "/");
+    ipp_t* response = connection.Ask(request, "/");
     PrintSystemRestart restart = PrintSystemRestart::kUnasked;
     if (AnswerOf(cups, response, nullptr) == PrintSystemAnswer::kDone)
         restart = cups.findAttribute(response, "notify-subscribed-event", IPP_TAG_KEYWORD)
@@ -405,13 +427,59 @@ PrintSystemRestart PrintSystemRestartedSince(DWORD witness, const CString& uuid)
     return restart;
 }
 
-void DropPrintSystemWitness(DWORD witness) {
+PrintSystemAnswer DropPrintSystemWitness(DWORD witness, const CString& uuid) {
     const JobCalls& cups = Calls();
-    if (!cups.newRequest || witness == 0)
-        return;
+    if (!cups.newRequest)
+        return PrintSystemAnswer::kUnreachable;
+    if (witness == 0)
+        return PrintSystemAnswer::kNoRecord;
     CConnection connection(cups);
-    if (connection.Open())
-        DropWitness(cups, connection, witness);
+    if (!connection.Open())
+        return PrintSystemAnswer::kUnreachable;
+    return DropWitness(cups, connection, witness, uuid);
+}
+
+BOOL PrintSystemWitnesses(std::vector<PrintSystemWitness>& witnesses) {
+    witnesses.clear();
+    const JobCalls& cups = Calls();
+    if (!cups.newRequest)
+        return FALSE;
+    ipp_t* request = cups.newRequest(IPP_OP_GET_SUBSCRIPTIONS);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
+    cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    cups.addBoolean(request, IPP_TAG_OPERATION, "my-subscriptions", 1);
+    static const char* const wanted[] = {"notify-subscription-id", "notify-user-data"};
+    cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/");
+    const PrintSystemAnswer answer = AnswerOf(cups, response, nullptr);
+    if (answer != PrintSystemAnswer::kDone) {
+        cups.deleteIpp(response);
+        return answer == PrintSystemAnswer::kNoRecord ? TRUE : FALSE; // CUPS's answer when it has none
+    }
+    // The subscriptions come one after the other, each a group of attributes that ends at a nameless
+    // separator.
+    PrintSystemWitness witness;
+    const auto flush = [&] {
+        if (witness.id != 0)
+            witnesses.push_back(witness);
+        witness = PrintSystemWitness();
+    };
+    for (ipp_attribute_t* attribute = cups.firstAttribute(response); attribute;
+         attribute = cups.nextAttribute(response)) {
+        const char* name = cups.name(attribute);
+        if (!name) {
+            flush();
+            continue;
+        }
+        const CString attributeName = name;
+        if (attributeName == "notify-subscription-id")
+            witness.id = static_cast<DWORD>(std::max(0, cups.integer(attribute, 0)));
+        else if (attributeName == "notify-user-data")
+            witness.uuid = UserData(cups, attribute);
+    }
+    flush();
+    cups.deleteIpp(response);
+    return TRUE;
 }
 
 PrintSystemAnswer PrintSystemHasPrinter(const CString& printer) {

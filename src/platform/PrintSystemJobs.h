@@ -34,12 +34,13 @@ enum class PrintSystemAnswer {
 BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs, bool activeOnly = false,
                        PrintSystemAnswer* why = nullptr);
 // Lets a held job of the printer print (IPP Release-Job). Every step goes over one connection of its own,
-// never made again to another print system: first it makes sure that the number still names the job-uuid
-// (a print system that lost a job gives its number to a new one: kNoRecord, and the other job is left
-// alone), then leaves a witness of the print system's restarts (0 when it could not), then asks ready,
-// with the witness, and sends the release only when ready says so (else kRefused, without a reason: the
-// caller chose). reason, when given, holds the print system's own words when it refused. No request of this
-// process ever asks for a password: one CUPS wants a password for is refused.
+// never made again to another print system: first it leaves a witness of the print system's restarts (0
+// when it could not; dropped again on every way out before ready says yes), then makes sure that the number
+// still names the job-uuid (a print system that lost a job gives its number to a new one: kNoRecord, and
+// the other job is left alone), then asks ready, with the witness, and sends the release only when ready
+// says so (else kRefused, without a reason: the caller chose). reason, when given, holds the print system's
+// own words when it refused. No request of this process ever asks for a password: one CUPS wants a
+// password for is refused.
 PrintSystemAnswer ReleasePrintSystemJob(const CString& printer, DWORD id, const CString& uuid,
                                         const std::function<bool(DWORD witness)>& ready,
                                         CString* reason = nullptr);
@@ -48,12 +49,24 @@ PrintSystemAnswer ReleasePrintSystemJob(const CString& printer, DWORD id, const 
 PrintSystemAnswer CancelPrintSystemJob(const CString& printer, DWORD id, const CString& uuid);
 // Whether the print system was restarted since it made a witness for the job-uuid: what it was told and had
 // not saved is lost across a restart, so a held job whose release it was told before may have printed. Not
-// known: there is no such witness (none was made, it lapsed after a week or went with a restart). Unasked:
-// the print system could not be asked now.
+// known: there is no such witness (none was made, it lapsed after its lease or went with a restart).
+// Unasked: the print system could not be asked now.
 enum class PrintSystemRestart { kNo, kYes, kUnknown, kUnasked };
 PrintSystemRestart PrintSystemRestartedSince(DWORD witness, const CString& uuid);
-// The witness is not needed any more (it lapses by itself otherwise).
-void DropPrintSystemWitness(DWORD witness);
+// How long the print system keeps a witness that nobody drops.
+inline constexpr long long kPrintSystemWitnessLeaseSeconds = 24 * 3600;
+// Drops the witness made for the job-uuid, once the number is known to name that uuid's witness still (a
+// print system that lost a witness gives its number to a new one, which is left alone): kDone when it was
+// dropped, kNoRecord when the print system has no such witness now, else what kept it from answering.
+PrintSystemAnswer DropPrintSystemWitness(DWORD witness, const CString& uuid);
+// The witnesses that this process's user has at the print system: each one's number and the job-uuid it
+// was made for (empty for a subscription that carries none). FALSE when the print system could not be
+// asked.
+struct PrintSystemWitness {
+    DWORD id = 0;
+    CString uuid;
+};
+BOOL PrintSystemWitnesses(std::vector<PrintSystemWitness>& witnesses);
 // Whether the print system has the printer (kDone) or none of that name (kNoRecord), or what kept it from
 // saying.
 PrintSystemAnswer PrintSystemHasPrinter(const CString& printer);

@@ -219,6 +219,7 @@ void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool ho
     // An IPP request starts with its version (two bytes) and its operation (two).
     constexpr size_t kOperationEnd = 4;
     constexpr unsigned kReleaseJob = 0x000D;
+    constexpr unsigned kCreatePrinterSubscriptions = 0x0016;
     while (size > 0) {
         if (!pair.framed || (pair.holdingRequest && pair.bodyLeft == 0)) {
             // Lengths unknown: the rest passes as it comes, or stays behind a held request.
@@ -243,6 +244,7 @@ void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool ho
                                        static_cast<unsigned char>(pair.deciding[pair.decidingHead + 3]);
             const bool release = operation == kReleaseJob;
             pair.release = pair.release || release;
+            pair.witness = pair.witness || operation == kCreatePrinterSubscriptions;
             pair.holdingRequest = release && holdReleases;
             if (pair.holdingRequest)
                 pair.heldRequest = pair.deciding;
@@ -284,8 +286,9 @@ void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool ho
             pair.bodyLeft = std::stoul(length);
         else if (!HeaderValue(head, "transfer-encoding:").empty())
             pair.framed = false;
-        if (head.compare(0, 10, "POST /jobs") == 0 && pair.framed && pair.bodyLeft >= kOperationEnd) {
-            // A request about a job: its operation decides whether it is held.
+        if ((head.compare(0, 10, "POST /jobs") == 0 || head.compare(0, 7, "POST / ") == 0) && pair.framed &&
+            pair.bodyLeft >= kOperationEnd) {
+            // A request about a job, or to the server: its operation decides whether it is held.
             pair.deciding = head;
             pair.decidingHead = head.size();
             continue;
@@ -433,7 +436,9 @@ void HoldingRelay::Run() {
                         Close(pair);
                     continue;
                 }
-                const bool held = holding && (holdKind == Kind::kPrint ? pair.print : pair.release);
+                const bool held = holding && (holdKind == Kind::kPrint     ? pair.print
+                                              : holdKind == Kind::kRelease ? pair.release
+                                                                           : pair.witness);
                 if (!held && pair.held.empty()) {
                     WriteAll(pair.client, buffer, static_cast<size_t>(n));
                     continue;

@@ -8,8 +8,9 @@
 // moment, then lets what was held go on or drops it. While trickling, a print request reaches cupsd a
 // few bytes at a time, however long that takes and whether or not the program is still there: cupsd
 // keeps taking a request whose bytes keep coming. Requests are told apart by their Content-Length. The
-// holds apply to print requests, or to requests that let a held job print (IPP Release-Job, told apart by
-// the operation at the start of their body).
+// holds apply to print requests, to requests that let a held job print (IPP Release-Job, told apart by
+// the operation at the start of their body), or, for answers, to requests that make a witness of cupsd's
+// restarts (IPP Create-Printer-Subscriptions).
 #pragma once
 
 #include <atomic>
@@ -27,7 +28,7 @@ public:
     HoldingRelay(const HoldingRelay&) = delete;
     HoldingRelay& operator=(const HoldingRelay&) = delete;
 
-    enum class Kind { kPrint, kRelease };
+    enum class Kind { kPrint, kRelease, kWitness };
 
     // 0 when the relay could not listen.
     unsigned short Port() const { return m_port; }
@@ -70,6 +71,7 @@ private:
         bool framed = true;   // the requests' lengths are known (else everything passes)
         bool print = false;   // a print request was seen
         bool release = false; // a release request was seen
+        bool witness = false; // a request for a witness was seen
         std::string deciding; // a request whose operation is not known yet: its head and body so far
         size_t decidingHead = 0;
         std::string held; // cupsd's answer, held

@@ -65,6 +65,18 @@ template <typename Condition> bool WaitFor(Condition condition, int tries = 400)
     return condition();
 }
 
+// What lpq says of a document held for the operator because CUPS restarted after the server asked it, with
+// no answer, to let the document print.
+const std::string kAskedUnanswered = "Held - the print system may have printed document 1 already: it was "
+                                     "asked to print it and did not answer, was restarted since";
+
+// The witnesses of its restarts that CUPS keeps for the server (the tests' user is the server's).
+std::vector<PrintSystemWitness> WitnessesAtCups() {
+    std::vector<PrintSystemWitness> witnesses;
+    EXPECT_TRUE(PrintSystemWitnesses(witnesses));
+    return witnesses;
+}
+
 // The lines of a listing that hold the text.
 int LinesWith(const std::string& listing, const std::string& text) {
     int count = 0;
@@ -141,7 +153,8 @@ protected:
             name == "JobsWaitingOnASlowCupsSaySoInLpq" ||
             name == "ADataFileNameWithALineEndIsRefusedAndReachesNoOtherJob" ||
             name == "AnotherUsersJobThatTookALostDocumentsNumberIsListedAndLeftAlone" ||
-            name == "AJobHeldForTheOperatorSaysSoWhileCupsIsOutOfReach" || trickled || lost;
+            name == "AJobHeldForTheOperatorSaysSoWhileCupsIsOutOfReach" ||
+            name == "AWitnessAStoppedServerLeftAtCupsIsDroppedAtItsNextStart" || trickled || lost;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -1578,6 +1591,56 @@ TEST_F(LpdCups, AStopEndsWithinSecondsWhileCupsKeepsItsAnswer) {
     EXPECT_EQ(Printed(), std::vector<std::string>{"stopped while CUPS kept its answer\n"});
 }
 
+// The server stopped (SIGTERM: it leaves its print worker waiting) or killed while it waits for CUPS's answer
+// to the making of a witness for a release (a relay holds the answer back): CUPS made the witness, and the
+// server never heard its number. The server started again drops it, and prints the job once.
+TEST_F(LpdCups, AWitnessAStoppedServerLeftAtCupsIsDroppedAtItsNextStart) {
+    StopServer();
+    using Kind = qrt::test::HoldingRelay::Kind;
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    const fs::path spool = root / "program-spool";
+    const fs::path trace = root / "LPD.LOG";
+    const NetworkSettings network = SetUpProgram(spool, trace, "lpdcups", 3);
+    const int patience = qrt::test::Scaled(60000) / 50;
+    const auto accepts = [&] { return ShortQueueState(network.port, "lpdcups") != ""; };
+    const auto ended = [&](pid_t pid) {
+        return WaitFor([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, patience);
+    };
+    const struct {
+        const char* what;
+        int signal;
+    } rounds[] = {{"stopped", SIGTERM}, {"killed", SIGKILL}};
+    for (size_t round = 0; round < std::size(rounds); ++round) {
+        SCOPED_TRACE(rounds[round].what);
+        const std::string data = std::string(rounds[round].what) + " in the middle of a release\n";
+        relay.Hold(true, Kind::kWitness);
+        Program program;
+        program.pid = StartProgramThrough(relay);
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(WaitFor(accepts, patience));
+        ASSERT_TRUE(SendJobFiles(network.port, "lpdcups", "Hclient\nPjoe\nldfA001client\n",
+                                 {{"dfA001client", data}}));
+        ASSERT_TRUE(WaitFor([&] { return relay.Held() > 0; }, patience)) << "no witness was asked for";
+        ASSERT_TRUE(WaitFor([] { return WitnessesAtCups().size() == 1; }, patience)) << cupsd->Log();
+        kill(program.pid, rounds[round].signal);
+        ASSERT_TRUE(ended(program.pid));
+        program.pid = -1;
+        relay.Drop();
+
+        program.pid = StartProgramThrough(relay);
+        ASSERT_GT(program.pid, 0);
+        EXPECT_TRUE(
+            WaitFor([&] { return Printed().size() == round + 1 && WitnessesAtCups().empty(); }, patience))
+            << WitnessesAtCups().size() << " witnesses\n"
+            << qrt::test::ReadFile(trace.string());
+        kill(program.pid, SIGTERM);
+        ASSERT_TRUE(ended(program.pid));
+        program.pid = -1;
+        EXPECT_EQ(Printed().size(), round + 1) << qrt::test::ReadFile(trace.string());
+    }
+}
+
 // Another user's job, held at CUPS until its owner says (as "lp -H hold" sends it): its number, or 0.
 DWORD HeldJobOfAnother(const std::string& printer, const std::string& data) {
     HANDLE handle = nullptr;
@@ -1728,17 +1791,19 @@ TEST_F(LpdCups, AReleaseLostOnItsWayIsAskedAgainUnlessCupsRestartedSince) {
     EXPECT_TRUE(WaitFor(
         [&] {
             state = LongState("lpdcups");
-            return state.find(
-                       "Held - the print system may have printed document 1 already: it was told to print "
-                       "it, did not confirm, was restarted since") != std::string::npos;
+            return state.find(kAskedUnanswered) != std::string::npos;
         },
         600))
         << state;
     EXPECT_EQ(LinesWith(state, "ann"), 1) << state;
+    // The request never reached CUPS: the reason says only what the server knows of it.
+    EXPECT_EQ(state.find("told"), std::string::npos) << state;
     EXPECT_EQ(Printed(), std::vector<std::string>{"released again\n"});
     RemoveJobsByHand(server->Port(), "lpdcups", "ann", "ann");
     EXPECT_TRUE(WaitFor([&] { return ActiveAtCups("lpdcups").empty(); }, 600)) << cupsd->Log();
     EXPECT_EQ(Printed(), std::vector<std::string>{"released again\n"});
+    // Neither the document let print nor the one held for the operator and removed left a witness at CUPS.
+    EXPECT_TRUE(WaitFor([] { return WitnessesAtCups().empty(); }, 600)) << WitnessesAtCups().size();
 }
 
 // A job held for the operator (its release lost on its way, CUPS restarted since) says so with its reason in
@@ -1757,9 +1822,7 @@ TEST_F(LpdCups, AJobHeldForTheOperatorSaysSoWhileCupsIsOutOfReach) {
     ASSERT_TRUE(cupsd->EndDaemon(SIGTERM));
     ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
     EXPECT_EQ(document->RetryFailedJobs(), 1);
-    const std::string held =
-        "Held - the print system may have printed document 1 already: it was told to print "
-        "it, did not confirm, was restarted since";
+    const std::string held = kAskedUnanswered;
     const auto heldLine = [&] {
         std::string state;
         const bool shown = WaitFor(

@@ -131,11 +131,12 @@ TEST(LpdProgram, ServesJobsTracesAndRunsOncePerUser) {
     ASSERT_GT(server.pid, 0);
     ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, 1200)) << "the server did not listen";
 
-    // A second copy for the same user ends by itself.
-    StartedServer second{Start(program)};
+    // A second copy for the same user ends by itself, and says why, also to a script or a service manager,
+    // which sees a failure.
     int status = -1;
-    ASSERT_TRUE(WaitFor([&] { return waitpid(second.pid, &status, WNOHANG) == second.pid; }, 1200));
-    second.pid = -1;
+    const std::string said = qrt::test::Shell("timeout 60 " + program + " 2>&1", &status);
+    EXPECT_NE(status, 0) << said;
+    EXPECT_NE(said.find("Remote Print Server Already Running"), std::string::npos) << said;
 
     std::string job = (root / "job.bin").string();
     qrt::test::WriteFile(job, std::string("raw\x00\xff bytes\n", 11));

@@ -522,8 +522,11 @@ int CLpd95App::ExitInstance() {
             ReportEvent(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, text, nullptr);
             DeregisterEventSource(source);
         }
-        ::MessageBox(nullptr, "Remote Print Server Already Running", Text(IDS_CAPTION).c_str(),
-                     MB_OK | MB_ICONEXCLAMATION);
+        // Said on standard error too: a service manager or a script has nobody to see the box.
+        std::fprintf(stderr, "qrtlpd: Remote Print Server Already Running\n");
+        if (qrt::ui::CanAskUser())
+            ::MessageBox(nullptr, "Remote Print Server Already Running", Text(IDS_CAPTION).c_str(),
+                         MB_OK | MB_ICONEXCLAMATION);
     } else if (m_started) {
         TraceLog(2, "QRTLPD Closed\r\n");
     }
@@ -538,8 +541,9 @@ int CLpd95App::ExitInstance() {
     if (m_started)
         WSACleanup();
     const int code = CWinApp::ExitInstance();
-    // A service manager sees a refused start as the failure it is.
-    return m_refused ? 1 : code;
+    // A service manager or a script sees a refused start, or one that found a server running, as the
+    // failure it is.
+    return m_refused || m_alreadyRunning ? 1 : code;
 }
 
 } // namespace qrt::lpd

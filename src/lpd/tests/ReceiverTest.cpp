@@ -117,6 +117,18 @@ TEST_F(LpdFixture, FileEndsCountsAndTimeLimits) {
          std::string("\0\0\0\x01", 4),
          true,
          {}},
+        {"a negative count is refused, not read as 0 with the name \"-5 cfA123client\"",
+         {{"\x02lp\n\x02-5 cfA123client\n" + control + z}},
+         std::string("\0\x01", 2),
+         true,
+         {}},
+        {"so is a data file's count with a letter in it, before the control file too",
+         {{"\x02lp\n\x03"
+           "3x dfA123client\nxyz" +
+           z}},
+         std::string("\0\x01", 2),
+         true,
+         {}},
         {"a subcommand line longer than the limit is refused, not cut",
          {{head},
           {"\x03"
