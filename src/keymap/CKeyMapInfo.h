@@ -122,11 +122,13 @@ public:
     // missing program is told to the user.
     BOOL Configure(LPCSTR unused1 = nullptr, LPCSTR unused2 = nullptr);
     // Reads the copy back once the program has ended (on the user-interface thread, told by the page)
-    // and deletes it.
+    // and deletes it; a changed one only when the sheet ends (EndConfig), having kept it in the documents
+    // folder if the terminal ended with the sheet still up.
     void FinishConfigure();
     // The terminal ends while the keyboard mapping program it started runs: its file is removed and the
     // program asked to end (not waited for), which keeps unsaved changes of the map in the documents
-    // folder; a changed map it handed back before is kept there from here.
+    // folder; a changed map it handed back before is kept there from here, whether it was read back into
+    // a sheet that is still up or not.
     static void EndConfigureAtStop();
     // The keyboard mapping program's arguments for a hand-off file (argv[0] is the program).
     static CStringArray BuildConfigureCommandLine(const CString& path, BOOL numLockOn);

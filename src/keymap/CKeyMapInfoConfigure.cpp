@@ -2,6 +2,7 @@
 // the map to the keyboard mapping program, which edits a private temporary copy of it in a process of
 // its own while a worker waits for the program to end.
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -42,6 +43,18 @@ constexpr DWORD kHandOffLockMilliseconds = 3000;
 std::mutex g_handOffGuard;
 HandOff g_handOff; // guarded by g_handOffGuard
 
+// A changed map the program handed back, read into the sheet's working copy, which the sheet has not
+// taken yet: its file stays until the sheet ends, so that an end of the terminal with the sheet still up
+// (the display gone just after the program saw it go, a stop) keeps the map. Touched on the
+// user-interface thread only.
+struct ReadBack {
+    CKeyMapInfo* keyMap = nullptr;
+    CString path;
+    // Keeps the file in the user's documents if the terminal ends first.
+    std::unique_ptr<qrt::ui::StopKeeper> keeper;
+};
+ReadBack g_readBack;
+
 // The whole file, read from its start; FALSE when it cannot be read.
 BOOL ReadWhole(CFile& file, std::vector<BYTE>& bytes) {
     bytes.clear();
@@ -56,22 +69,19 @@ BOOL ReadWhole(CFile& file, std::vector<BYTE>& bytes) {
     return TRUE;
 }
 
-// The program's map that nobody will read back, kept in the user's documents under the name the program
-// itself keeps one by, with a line on standard error.
-void KeepHandedBackMap(const CString& path) {
+// The program's map that nobody will take any more, kept in the user's documents under the name the
+// program itself keeps one by, with a line on standard error.
+void KeepHandedBackMap(const CString& path, bool readBack) {
     CString folder;
     InitPersonalFolder(&folder);
     const CString kept = qrt::ui::CopyToFreeName(path, folder, "keymap", ".zzk", 1);
+    const char* what = readBack ? "The terminal ended before the key map read back from the keyboard mapping "
+                                  "program was taken into the session"
+                                : "The terminal ended before it read back the key map it was handed";
     if (!kept.empty())
-        std::fprintf(stderr,
-                     "The terminal ended before it read back the key map it was handed: it has been kept as "
-                     "\"%s\"\n",
-                     kept.c_str());
+        std::fprintf(stderr, "%s: it has been kept as \"%s\"\n", what, kept.c_str());
     else
-        std::fprintf(stderr,
-                     "The terminal ended before it read back the key map it was handed, and it could not be "
-                     "kept in \"%s\"\n",
-                     folder.c_str());
+        std::fprintf(stderr, "%s, and it could not be kept in \"%s\"\n", what, folder.c_str());
 }
 
 struct WaitForProgram {
@@ -123,6 +133,14 @@ BOOL CKeyMapInfo::EndConfig(CPropertySheet* sheet, CKeyMapInfo* workingCopy, BOO
             LoadTermKeyboardLibrary();
         }
         workingCopy->SetPage(nullptr);
+    }
+    if (g_readBack.keyMap && g_readBack.keyMap == workingCopy) {
+        // A sheet that a stop ended came back cancelled with nobody asked: the map it held is kept.
+        if (!accepted && qrt::ui::IsProgramEnding() && g_readBack.keeper)
+            g_readBack.keeper->KeepNow();
+        if (!g_readBack.path.empty())
+            DeleteFile(g_readBack.path.c_str());
+        g_readBack = {};
     }
     ConfigureMapItems();
     delete m_pSettingsPage;
@@ -198,9 +216,25 @@ void CKeyMapInfo::FinishConfigure() {
         g_handOff = {};
     }
     // A program that ended without saving leaves the file as it was written.
+    std::vector<BYTE> handedBack;
+    {
+        CFile file;
+        if (file.Open(handOff.path.c_str(), CFile::modeRead))
+            ReadWhole(file, handedBack);
+    }
     OpenKeyMap(handOff.path.c_str());
     m_bEmbedded = m_bLastSavedEmbedded;
-    DeleteFile(handOff.path.c_str());
+    if (!handedBack.empty() && handedBack != handOff.handedOut) {
+        // The working copy holds this map and any read back before it: the newest file stands for both.
+        if (!g_readBack.path.empty())
+            DeleteFile(g_readBack.path.c_str());
+        g_readBack.keyMap = this;
+        g_readBack.path = handOff.path;
+        if (!g_readBack.keeper)
+            g_readBack.keeper = std::make_unique<qrt::ui::StopKeeper>([] { EndConfigureAtStop(); });
+    } else {
+        DeleteFile(handOff.path.c_str());
+    }
     CloseHandle(handOff.ended);
     m_hConfigureProcess = nullptr;
     m_pConfigureParent = nullptr;
@@ -212,8 +246,15 @@ void CKeyMapInfo::EndConfigureAtStop() {
         std::lock_guard lock(g_handOffGuard);
         handOff = std::exchange(g_handOff, HandOff{});
     }
-    if (!handOff.keyMap)
+    // The keeper stays: this may run inside it.
+    const CString readBack = std::exchange(g_readBack.path, CString());
+    if (!handOff.keyMap) {
+        if (!readBack.empty()) {
+            KeepHandedBackMap(readBack, true);
+            DeleteFile(readBack.c_str());
+        }
         return;
+    }
     // Nobody reads the map back: the file goes, and the program, finding it gone, keeps its changes where
     // its user finds them. A map it has handed back already (it saw the end first) is kept from here. The
     // program writes the file whole under the file's lock, and the file goes under it: whichever sees the
@@ -228,11 +269,19 @@ void CKeyMapInfo::EndConfigureAtStop() {
         Sleep(20);
     }
     std::vector<BYTE> handedBack;
-    if (locked && ReadWhole(file, handedBack) && handedBack != handOff.handedOut)
-        KeepHandedBackMap(handOff.path);
+    const bool changed = locked && ReadWhole(file, handedBack) && handedBack != handOff.handedOut;
+    if (changed)
+        KeepHandedBackMap(handOff.path, false);
     DeleteFile(handOff.path.c_str());
     if (locked)
         file.Abort();
+    // A map read back earlier is in what the program handed back now, if that changed; else it is kept
+    // from here (changes the program has not handed back, it keeps itself).
+    if (!readBack.empty()) {
+        if (!changed)
+            KeepHandedBackMap(readBack, true);
+        DeleteFile(readBack.c_str());
+    }
     // Asked to end, it is not waited for: it keeps what it holds on its own. The event stays open for the
     // worker, which may still wait on it.
     EndWatchedProgram(handOff.ended, 0);

@@ -922,6 +922,69 @@ QRT_TEST_CHILD(HandsOnWizardSessionLearning) {
     return fail.Result();
 }
 
+// A session the wizard made, learning its login at a shell on telnetd, offers the face-lifting wizard
+// once learning stops, and the wizard's Cancel (Escape) leaves the terminal to the session: running when
+// the person stopped learning; ended, as the session closes on disconnect, when the host ended the
+// connection while it learned (learning stops there and asks the same). The script and the session are
+// saved before either.
+QRT_TEST_CHILD(HandsOnOfferedFaceLiftingCancelled) {
+    const bool hostEnds = args.at(2) == "host ends";
+    const std::string folder = std::filesystem::path(args.at(1)).parent_path();
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    if (peer.Port() == 0)
+        return 20;
+    const std::string session =
+        WizardSessionFolder(FindWizardDefaultsFile()) + (hostEnds ? "host-ended" : "stopped");
+    HandsOn t(args, {}, true, peer.Port(), [&](unsigned short) {
+        return WizardCommandLine(folder + "/WIZCANCEL.TMP", peer.Port(), true, session);
+    });
+    if (t.Problem())
+        return t.Problem();
+    Failures fail;
+    CZnltermDoc* document = t.terminal->Document();
+    if (!PumpUntil([&] { return document->GetScriptEngine() && document->GetScriptEngine()->IsLearning(); },
+                   5000))
+        return 13;
+    Xdo({"type", "--delay", "20", "echo READY-$((6*7))\n"});
+    if (!PumpUntil([&] { return FindRow(t.terminal->TeData(), "READY-42") >= 0; }, 10000))
+        return 14;
+    const std::string script = folder + (hostEnds ? "/host-ended.zzs" : "/stopped.zzs");
+    {
+        // Return answers the offer: Yes.
+        qrt::test::MessageBoxAnswerer offer(QRT_TEST_ARTEFACTS, "offered-face-lifting", "Return");
+        WindowScript answers({{"Save As", {"key", "ctrl+a", "type", "--delay", "20", script}},
+                              {"Save As", {"key", "Return"}},
+                              {"Face-Lifting Wizard - Introduction", {"key", "Escape"}}});
+        if (hostEnds)
+            Xdo({"type", "--delay", "20", "exit\n"});
+        else if (!qrt::test::ChooseFromMenu(t.Bar(), "&Connection", "S&top Learning"))
+            fail("Connection, Stop Learning was not found");
+        if (!answers.AllDone(30000))
+            fail("the script's Save As, the offer and the face-lifting wizard did not come (" +
+                 std::to_string(answers.Done()) + " answered)");
+        if (offer.Texts().empty())
+            fail("the face-lifting wizard was not offered");
+    }
+    if (hostEnds) {
+        if (!PumpUntil([&] { return t.terminal->App().m_bClosing != FALSE; }, 10000))
+            fail("the terminal stayed after its connection ended");
+    } else {
+        PumpUntil([] { return false; }, 500);
+        if (t.terminal->App().m_bClosing)
+            fail("the face-lifting wizard's Cancel ended the terminal");
+        else {
+            Xdo({"type", "--delay", "20", "echo AFTER-$((6*7))\n"});
+            if (!PumpUntil([&] { return FindRow(t.terminal->TeData(), "AFTER-42") >= 0; }, 10000))
+                fail("after the face-lifting wizard's Cancel the session took no keys");
+        }
+    }
+    if (!std::filesystem::exists(script))
+        fail("the learned script was not saved");
+    if (!std::filesystem::exists(session + ".zzt"))
+        fail("the session was not saved");
+    return fail.Result();
+}
+
 // A session the wizard made offers the face-lifting wizard; taken to its end, the keyboard is the
 // session's, and typing presses none of the buttons the wizard put on the toolbar.
 QRT_TEST_CHILD(HandsOnWizardSessionFaceLifted) {
@@ -1178,6 +1241,19 @@ TEST(TerminalHandsOn, AfterTheOfferedFaceLiftingWizardTheKeysGoToTheHost) {
 
 TEST(TerminalHandsOn, TheSampleToolbarShowsItsPicturesAndStartsThisDesktopsPrograms) {
     RunHandsOn("HandsOnFaceLiftedToolbarRuns", "wizard-samples.zzt", 120000);
+}
+
+TEST(TerminalHandsOn, TheOfferedFaceLiftingWizardsCancelLeavesTheTerminalUnlessTheHostEndedTheSession) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+        GTEST_SKIP() << "inetutils telnetd or socat is not installed";
+    for (const char* how : {"person stops", "host ends"}) {
+        SCOPED_TRACE(how);
+        QRT_REAL_DESKTOP(desktop);
+        EXPECT_EQ(qrt::test::RunChild("HandsOnOfferedFaceLiftingCancelled",
+                                      {desktop.Display(), qrt::test::TestHome() + "/offered.zzt", how},
+                                      120000),
+                  0);
+    }
 }
 
 TEST(TerminalHandsOn, KermitFinishWithoutAServerShowsItsWaitAndKeepsTheKeys) {

@@ -31,6 +31,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/TempFiles.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
 #include "support/VirtualDisplay.h"
@@ -349,10 +350,78 @@ bool Gone(pid_t pid) {
     return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
 }
 
-// The display goes under the program and the terminal, which see it each in its own time (the terminal's
-// end runs CKeyMapInfo::EndConfigureAtStop): whichever sees it first, the map changed in the program is
-// kept once in the documents folder and no hand-off file stays. (The program used to hand the map back
-// into the file, which the terminal, seeing the end after it, removed unread.)
+// The names in a folder.
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The ".zzk" files that came into the documents folder since `before`, each holding F11 mapped to PF1,
+// removed once looked at; the count of them.
+int TakeKeptMaps(const std::set<std::string>& before) {
+    CString documents;
+    InitPersonalFolder(&documents);
+    int kept = 0;
+    for (const std::string& name : Names(documents))
+        if (!before.count(name) && name.ends_with(".zzk")) {
+            const std::string path = documents + "/" + name;
+            CKeyMapInfo map;
+            EXPECT_TRUE(map.OpenKeyMap(path.c_str())) << name;
+            EXPECT_NE(ItemsOf(map, 87).find("PF1"), std::string::npos) << name;
+            std::filesystem::remove(path);
+            ++kept;
+        }
+    return kept;
+}
+
+std::string TempFolder() {
+    char temp[MAX_PATH] = {};
+    GetTempPath(sizeof temp, temp);
+    return temp;
+}
+
+// In the program's window on the display: F11 clicked on the PC picture, PF1 on the terminal's, and the
+// map bar's Close when `close`; false when the clicks could not be made.
+bool ClickIntoProgram(const Clicks& clicks, bool close) {
+    if (!ShownAtFullSize(clicks))
+        return false;
+    std::vector<std::string> args{"/usr/bin/xdotool", "search", "--sync",
+                                  "--onlyvisible",    "--name", "Keyboard Mapping",
+                                  "windowfocus",      "--sync", "%1"};
+    std::vector<POINT> points{clicks.pcKey, clicks.termKey};
+    if (close)
+        points.push_back(clicks.close);
+    for (POINT point : points)
+        args.insert(args.end(), {"mousemove", "--window", "%1", "--sync", std::to_string(point.x),
+                                 std::to_string(point.y), "click", "1"});
+    const pid_t person = Spawn(args);
+    if (person <= 0)
+        return false;
+    int status = 0;
+    waitpid(person, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Each of the moments at which the display goes under the program and the terminal, which see it each in
+// its own time: the terminal's end runs its keepers (CKeyMapInfo::EndConfigureAtStop among them, as the
+// terminal's own keeper), with the sheet still up.
+enum class DisplayEnd {
+    // The program sees it first and hands the map back; the terminal ends before its loop runs.
+    ProgramFirst,
+    // The program sees it first and hands the map back, the terminal's loop reads the map back into the
+    // sheet, and then the terminal sees it.
+    ProgramFirstAndTheMapReadBack,
+    // The terminal sees it first, while the program (stopped) still holds its change.
+    TerminalFirst,
+};
+
+// Whichever sees the display's end first, and whatever the terminal's loop did in between, the map
+// changed in the program is kept once in the documents folder and no hand-off file stays. (The program
+// used to hand the map back into the file, which the terminal, seeing the end after it, removed unread;
+// and a map read back into the sheet before the terminal saw the end went with the terminal.)
 TEST(KeyMapHandOff, TheDisplaysEndKeepsTheChangedMapOnceWhicheverProgramSeesItFirst) {
     if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -365,19 +434,17 @@ TEST(KeyMapHandOff, TheDisplaysEndKeepsTheChangedMapOnceWhicheverProgramSeesItFi
     DeleteFile(sample.c_str());
     CString documents;
     InitPersonalFolder(&documents);
-    const auto files = [](const std::string& folder) {
-        std::set<std::string> names;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-            names.insert(entry.path().filename().string());
-        return names;
-    };
-    char temp[MAX_PATH] = {};
-    GetTempPath(sizeof temp, temp);
+    const std::string temp = TempFolder();
     const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
-    for (const bool programFirst : {true, false}) {
-        SCOPED_TRACE(programFirst ? "the program sees the end first" : "the terminal sees the end first");
-        const std::set<std::string> tempBefore = files(temp), documentsBefore = files(documents);
+    for (const DisplayEnd order :
+         {DisplayEnd::ProgramFirst, DisplayEnd::ProgramFirstAndTheMapReadBack, DisplayEnd::TerminalFirst}) {
+        SCOPED_TRACE(order == DisplayEnd::ProgramFirst ? "the program sees the end first"
+                     : order == DisplayEnd::TerminalFirst
+                         ? "the terminal sees the end first"
+                         : "the program sees the end first and the terminal reads the map back");
+        const std::set<std::string> tempBefore = Names(temp), documentsBefore = Names(documents);
+        // The terminal's own keeper, made at its start.
+        qrt::ui::StopKeeper terminal([] { CKeyMapInfo::EndConfigureAtStop(); });
         auto display = std::make_optional<VirtualDisplay>();
         ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
         setenv("DISPLAY", display->Name().c_str(), 1);
@@ -390,17 +457,7 @@ TEST(KeyMapHandOff, TheDisplaysEndKeepsTheChangedMapOnceWhicheverProgramSeesItFi
         qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Options"), [&](ModalWindow& w) {
             ASSERT_TRUE(w.Press(IDC_KEYBOARD_CONFIGURE));
             // F11 mapped to PF1, by a person who has not closed the program yet.
-            std::vector<std::string> args{"/usr/bin/xdotool", "search", "--sync",
-                                          "--onlyvisible",    "--name", "Keyboard Mapping",
-                                          "windowfocus",      "--sync", "%1"};
-            for (POINT point : {clicks.pcKey, clicks.termKey}) {
-                args.insert(args.end(), {"mousemove", "--window", "%1", "--sync", std::to_string(point.x),
-                                         std::to_string(point.y), "click", "1"});
-            }
-            ASSERT_TRUE(ShownAtFullSize(clicks)) << "the program's window did not come up at its full size";
-            const pid_t person = Spawn(args);
-            ASSERT_GT(person, 0);
-            waitpid(person, nullptr, 0);
+            ASSERT_TRUE(ClickIntoProgram(clicks, false)) << "the program's window took no clicks";
             const pid_t program = ProgramChild();
             ASSERT_GT(program, 0);
             // The program has taken the clicks once it has taken a key typed after them: Alt+F opens its
@@ -412,40 +469,41 @@ TEST(KeyMapHandOff, TheDisplaysEndKeepsTheChangedMapOnceWhicheverProgramSeesItFi
             const std::string before = windows();
             Shell("/usr/bin/xdotool key alt+f 2>/dev/null");
             ASSERT_TRUE(PumpUntil([&] { return windows() != before; })) << "the program took no key";
-            // The sheet's loop does not run meanwhile: nothing reads the map back.
+            // The sheet's loop does not run meanwhile unless pumped: nothing reads the map back.
             const auto ended = [&] {
                 const auto deadline = Deadline(30000);
                 while (!Gone(program) && std::chrono::steady_clock::now() < deadline)
                     usleep(20000);
                 return Gone(program);
             };
-            if (programFirst) {
+            switch (order) {
+            case DisplayEnd::ProgramFirst:
                 display.reset();
                 EXPECT_TRUE(ended()) << "the program did not end with its display";
-                CKeyMapInfo::EndConfigureAtStop();
-            } else {
+                qrt::ui::KeepWorkNow();
+                break;
+            case DisplayEnd::ProgramFirstAndTheMapReadBack:
+                display.reset();
+                EXPECT_TRUE(ended()) << "the program did not end with its display";
+                EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(w.Handle()) != FALSE; }))
+                    << "the sheet did not read the map back";
+                EXPECT_NE(ItemsOf(workingCopy, 87).find("PF1"), std::string::npos);
+                qrt::ui::KeepWorkNow();
+                break;
+            case DisplayEnd::TerminalFirst:
                 kill(program, SIGSTOP);
-                CKeyMapInfo::EndConfigureAtStop();
+                qrt::ui::KeepWorkNow();
                 display.reset();
                 kill(program, SIGCONT);
                 EXPECT_TRUE(ended()) << "the program did not end with its display";
+                break;
             }
             w.Press(IDCANCEL);
         });
         const INT_PTR result = sheet.DoModal();
         session.EndConfig(&sheet, &workingCopy, result == IDOK);
-        EXPECT_EQ(files(temp), tempBefore) << "a hand-off file stayed";
-        std::vector<std::string> kept;
-        for (const std::string& name : files(documents))
-            if (!documentsBefore.count(name) && name.ends_with(".zzk"))
-                kept.push_back(documents + "/" + name);
-        EXPECT_EQ(kept.size(), 1u) << "the change was not kept once in the documents folder";
-        for (const std::string& path : kept) {
-            CKeyMapInfo keptMap;
-            EXPECT_TRUE(keptMap.OpenKeyMap(path.c_str()));
-            EXPECT_NE(ItemsOf(keptMap, 87).find("PF1"), std::string::npos);
-            std::filesystem::remove(path);
-        }
+        EXPECT_EQ(Names(temp), tempBefore) << "a hand-off file stayed";
+        EXPECT_EQ(TakeKeptMaps(documentsBefore), 1) << "the change was not kept once in the documents folder";
     }
     unsetenv("DISPLAY");
     if (platform.empty())
@@ -453,6 +511,77 @@ TEST(KeyMapHandOff, TheDisplaysEndKeepsTheChangedMapOnceWhicheverProgramSeesItFi
     else
         setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     qrt::ui::ResetAutomation();
+}
+
+// A terminal whose sheet holds a map read back from the program: a stop request ends the sheet's loop as
+// cancelled, with nobody asked. Arguments: the display, then the clicks (x y of the PC key, the terminal
+// key, Close). 0 when the sheet came back cancelled; the map is looked for by the test.
+QRT_TEST_CHILD(KeyMapReadBackThenAStop) {
+    if (args.size() != 7)
+        return 2;
+    qrt::ui::ResetAutomation();
+    CKeyMapInfo session;
+    if (!session.OpenDefaults("qrtvt220.dll", "VT220"))
+        return 3;
+    Clicks clicks;
+    clicks.pcKey = {std::stoi(args[1]), std::stoi(args[2])};
+    clicks.termKey = {std::stoi(args[3]), std::stoi(args[4])};
+    clicks.close = {std::stoi(args[5]), std::stoi(args[6])};
+    qrt::ui::StopKeeper terminal([] { CKeyMapInfo::EndConfigureAtStop(); });
+    CKeyMapInfo workingCopy;
+    workingCopy.LoadContents(session);
+    CString terminalType = "VT220";
+    CHelpPropertySheet sheet("Options");
+    if (!session.BeginConfig(&sheet, &workingCopy, &terminalType))
+        return 4;
+    int problem = 0;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Options"), [&](ModalWindow& w) {
+        // The program on the display; this process, its windows made, stays headless.
+        setenv("DISPLAY", args[0].c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (!w.Press(IDC_KEYBOARD_CONFIGURE) || !ClickIntoProgram(clicks, true))
+            problem = 5;
+        else if (!PumpUntil([&] { return IsWindowEnabled(w.Handle()) != FALSE; }))
+            problem = 6;
+        else if (ItemsOf(workingCopy, 87).find("PF1") == std::string::npos)
+            problem = 7;
+        // The request that finds a box up: every loop ends, the box's as cancelled.
+        qrt::ui::EndWithNobodyToAsk();
+    });
+    const INT_PTR result = sheet.DoModal();
+    session.EndConfig(&sheet, &workingCopy, result == IDOK);
+    // The program's exit.
+    qrt::ui::KeepWorkNow();
+    if (problem)
+        return problem;
+    return result == IDCANCEL ? 0 : 8;
+}
+
+// A map handed back and read into the sheet is still the sheet's alone: a stop that ends the terminal
+// before the sheet's OK keeps it once in the documents folder, and no hand-off file stays. (It went with
+// the cancelled sheet.)
+TEST(KeyMapHandOff, AStopWithTheMapReadBackIntoTheSheetKeepsItOnce) {
+    if (!Installed("/usr/bin/Xvfb") || !Installed("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    qrt::ui::ResetAutomation();
+    CKeyMapInfo session;
+    ASSERT_TRUE(session.OpenDefaults("qrtvt220.dll", "VT220"));
+    CString sample;
+    ASSERT_TRUE(session.GenerateTempFile(TestHome().c_str(), &sample));
+    const Clicks clicks = Measure(sample);
+    DeleteFile(sample.c_str());
+    CString documents;
+    InitPersonalFolder(&documents);
+    const std::string temp = TempFolder();
+    const std::set<std::string> tempBefore = Names(temp), documentsBefore = Names(documents);
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    std::vector<std::string> args{display.Name()};
+    for (POINT point : {clicks.pcKey, clicks.termKey, clicks.close})
+        args.insert(args.end(), {std::to_string(point.x), std::to_string(point.y)});
+    EXPECT_EQ(RunChild("KeyMapReadBackThenAStop", args, 90000), 0);
+    EXPECT_EQ(Names(temp), tempBefore) << "a hand-off file stayed";
+    EXPECT_EQ(TakeKeptMaps(documentsBefore), 1) << "the change was not kept once in the documents folder";
 }
 
 } // namespace

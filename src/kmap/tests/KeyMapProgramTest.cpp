@@ -402,6 +402,49 @@ TEST_F(KeyMapProgram, ModifiersClickedOnThePictureReachTheLibrary) {
     EXPECT_EQ(item->GetRealSequence(), "shifted");
 }
 
+// The guide's way to make Backspace send DEL: its entry holds the terminal's Backspace (BS) from the
+// default map, which Delete Map in the Map Definition list's context menu takes out before Sequence...
+// adds \0177; clicking the key again keeps the entry. (Sequence... alone, as the guide once said, adds DEL
+// after BS.)
+TEST_F(KeyMapProgram, TheGuidesStepsMakeBackspaceSendDELAlone) {
+    CMainFrame* frame = Start({DefaultVT220File("backspace.zzk")});
+    CKeyMapDoc* document = frame->GetKeyMapDocument();
+    ASSERT_NE(document, nullptr);
+    CPCKeyboardView* pc = PCView(document);
+    CHotSpot* backspace = PCKey(document, 14);
+    ASSERT_NE(backspace, nullptr);
+    Click(pc, *backspace);
+    ASSERT_EQ(document->m_pCurrentItems.size(), 1u);
+    EXPECT_EQ(document->m_pCurrentItems[0]->GetRealSequence(), "\b");
+
+    bool chosen = false;
+    qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu),
+                         [&](ModalWindow& w) { chosen = w.Press(ID_CONTEXT_DELETE_MAP); });
+    ModalWindow bar(qrt::ui::ModalKind::Dialog, frame->m_wndMapBar.m_hWnd);
+    ASSERT_TRUE(bar.Click(IDC_MAP_ITEMS, POINT{5, 5}, true));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_TRUE(chosen) << "the list's context menu offered no Delete Map";
+    qrt::ui::ExpectDialog(IDD_ESCAPE_SEQUENCE, [](ModalWindow& w) {
+        w.SetText(IDC_SEQUENCE, "\\0177");
+        w.Press(IDOK);
+    });
+    ASSERT_TRUE(bar.Press(ID_MAP_SEQUENCE));
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(frame->m_wndMapBar.m_wndItemList.GetCount(), 1);
+    Click(pc, *backspace);
+    EXPECT_EQ(document->m_nMode, 0);
+
+    const CString saved = folder + "/backspace sends del.zzk";
+    ASSERT_TRUE(document->DoSave(saved.c_str()));
+    CKeyMapInfo reread;
+    ASSERT_TRUE(reread.LoadFromFile(saved.c_str()));
+    std::string sent;
+    int more = 0;
+    while (CMapItem* item = reread.LookUpKey(14, 0, 0, 0, 0, 1, &more))
+        sent += item->GetRealSequence();
+    EXPECT_EQ(sent, "\x7f");
+}
+
 TEST_F(KeyMapProgram, TheMappingListShowsEveryEntryAndChangesNothing) {
     CMainFrame* frame = Start({DefaultVT220File("listed.zzk")});
     CKeyMapDoc* document = frame->GetKeyMapDocument();
