@@ -16,8 +16,8 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -37,20 +37,22 @@ std::string Payload() {
     return block;
 }
 
+// The master only, its slave raw: a process with the slave open would hold the port, which the plug-in
+// then finds in use. Nobody has opened the slave yet, so the master does not read as hung up.
 class Pair {
 public:
     Pair() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master))
+            return;
+        path = ptsname(master);
         termios raw{};
+        tcgetattr(master, &raw);
         cfmakeraw(&raw);
-        openpty(&master, &slave, nullptr, &raw, nullptr);
-        path = ttyname(slave);
+        tcsetattr(master, TCSANOW, &raw);
     }
-    ~Pair() {
-        close(master);
-        close(slave);
-    }
+    ~Pair() { close(master); }
     int master = -1;
-    int slave = -1;
     std::string path;
 };
 

@@ -15,9 +15,12 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -146,6 +149,162 @@ int ThreadWakeDescriptor() {
     return holder.fd;
 }
 
+// Lock files of the name-locking convention that serial programs share (minicom, C-Kermit, cu):
+// "LCK..<device name>" in the system's lock folder, holding its owner's process number as ten characters
+// and a newline. A lock whose process has ended is stale: whoever finds it may remove it.
+constexpr const char* kLockFolders[] = {"/var/lock", "/run/lock"};
+
+// The device's name in lock files: the last part of its path with links followed, so that programs that
+// reach one device by different links see each other's locks.
+CString LockFileName(const CString& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    const CString device = real ? CString(real) : path;
+    std::free(real);
+    return "LCK.." + device.substr(device.find_last_of('/') + 1);
+}
+
+// The process number a lock file holds; 0 when there is no lock file or it holds no number. Safe in a
+// signal handler. Anyone may write into the lock folder: a link or a pipe there is not followed or waited on.
+pid_t LockFileOwner(const char* lock) {
+    const int fd = open(lock, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[16];
+    const ssize_t n = read(fd, text, sizeof text);
+    close(fd);
+    long pid = 0;
+    for (ssize_t i = 0; i < n && pid < 0x7FFFFFFF; ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            pid = pid * 10 + (text[i] - '0');
+        else if (text[i] != ' ' || pid != 0)
+            break;
+    }
+    return pid < 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
+}
+
+bool IsProcessAlive(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); // another user's process lives too
+}
+
+// Whether a lock file of the device names a live process; one that names this process counts only when
+// `ownCounts` (this process holds the port itself through a handle of its own).
+bool IsDeviceLocked(const CString& path, bool ownCounts) {
+    const CString name = LockFileName(path);
+    for (const char* folder : kLockFolders) {
+        const pid_t owner = LockFileOwner((CString(folder) + "/" + name).c_str());
+        if (IsProcessAlive(owner) && (ownCounts || owner != getpid()))
+            return true;
+    }
+    return false;
+}
+
+enum class LockResult { Taken, Held, NotTaken };
+
+// Takes the device's lock file for this process: Held when a live process other than this one has it.
+// A stale lock is removed. Where the lock folder cannot be written (it is not everybody's on every
+// system), the port is used without a lock: NotTaken.
+LockResult TakeLockFile(const CString& path, CString& taken) {
+    const CString name = LockFileName(path);
+    const char* folder = nullptr;
+    for (const char* candidate : kLockFolders) {
+        struct stat info {};
+        if (stat(candidate, &info) == 0 && S_ISDIR(info.st_mode)) {
+            folder = candidate;
+            break;
+        }
+    }
+    if (!folder)
+        return LockResult::NotTaken;
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+    // Another program may take or drop the lock between the looks: a few rounds settle it.
+    for (int round = 0; round < 3; ++round) {
+        for (const char* lockFolder : kLockFolders) {
+            const CString lock = CString(lockFolder) + "/" + name;
+            const pid_t owner = LockFileOwner(lock.c_str());
+            if (owner != getpid() && IsProcessAlive(owner))
+                return LockResult::Held;
+            // This process holds no other handle of the port (its flock was free): a lock naming it is stale.
+            unlink(lock.c_str());
+        }
+        // Written whole under a private name, then linked to its own: nobody reads a half-written lock.
+        CString temporary = CString(folder) + "/LTMP.XXXXXX";
+        const int fd = mkstemp(temporary.data());
+        if (fd < 0)
+            return LockResult::NotTaken;
+        const bool written = fchmod(fd, 0644) == 0 && write(fd, text, length) == length;
+        close(fd);
+        const CString lock = CString(folder) + "/" + name;
+        const bool linked = written && link(temporary.c_str(), lock.c_str()) == 0;
+        const int error = errno;
+        unlink(temporary.c_str());
+        if (linked) {
+            taken = lock;
+            return LockResult::Taken;
+        }
+        if (!written || error != EEXIST)
+            return LockResult::NotTaken;
+    }
+    return LockResult::NotTaken;
+}
+
+// Removes a lock file that this process holds (and only then: another may have taken the name since).
+// Safe in a signal handler.
+void RemoveOwnLockFile(const char* lock) {
+    if (lock[0] && LockFileOwner(lock) == getpid())
+        unlink(lock);
+}
+
+// The lines of this process's open ports as they were found, and their lock files, for an end that runs
+// no destructor (a stop signal's default action, the loss of the display, exit with the port open): read
+// by a signal handler, so fixed slots and atomics only.
+struct OpenLine {
+    std::atomic<int> state;
+    pid_t owner;
+    int fd;
+    termios found;
+    char lock[PATH_MAX];
+};
+enum : int { kLineFree = 0, kLineFilling = 1, kLineReady = 2 };
+// More ports than this at once are put back only by their handles' close.
+constexpr int kOpenLineSlots = 32;
+OpenLine g_openLines[kOpenLineSlots];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void RestoreLine(int fd, const termios& found, const char* lock) {
+    tcsetattr(fd, TCSANOW, &found);
+    RemoveOwnLockFile(lock);
+}
+
+// Fills a slot; -1 when they are all taken.
+int AddOpenLine(int fd, const termios& found, const CString& lock) {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(qrt::RestoreOpenPortLines); });
+    if (lock.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kOpenLineSlots; ++i) {
+        OpenLine& line = g_openLines[i];
+        int expected = kLineFree;
+        if (!line.state.compare_exchange_strong(expected, kLineFilling, std::memory_order_acquire))
+            continue;
+        line.owner = getpid();
+        line.fd = fd;
+        line.found = found;
+        std::memcpy(line.lock, lock.c_str(), lock.size() + 1);
+        line.state.store(kLineReady, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void RemoveOpenLine(int index) {
+    if (index >= 0 && index < kOpenLineSlots)
+        g_openLines[index].state.store(kLineFree, std::memory_order_release);
+}
+
+// Why the last SetCommState of this thread refused a character format (see CommStateRefusal).
+thread_local CString t_formatRefusal;
+
 class CommObject : public qrt::KernelObject {
 public:
     explicit CommObject(int fd) : m_fd(fd) {}
@@ -168,7 +327,11 @@ class PortObject : public CommObject {
 public:
     enum class WaitResult { Ready, TimedOut, Aborted, Failed };
 
-    explicit PortObject(int fd) : CommObject(fd) {
+    // found: the line's settings before the open, put back at the close; lock: the lock file taken for the
+    // port, removed at the close (empty: none).
+    PortObject(int fd, const CString& name, const termios& found, const CString& lock)
+        : CommObject(fd), m_name(name), m_found(found), m_lock(lock) {
+        m_openLine = AddOpenLine(fd, found, lock);
         m_timeouts = COMMTIMEOUTS{};
         std::memset(&m_dcb, 0, sizeof m_dcb);
         termios tio{};
@@ -263,12 +426,21 @@ public:
 
     ~PortObject() override {
         if (m_fd >= 0) {
+            // The line as it was found, for the program that uses it next; put back before its slot goes,
+            // so that an end of the process in between still finds it to put back.
+            RestoreLine(m_fd, m_found, m_lock.c_str());
+            RemoveOpenLine(m_openLine);
             ioctl(m_fd, TIOCNXCL);
             flock(m_fd, LOCK_UN);
         }
     }
 
+    const CString m_name; // as the port was named to CreateFile
+
 private:
+    const termios m_found;
+    const CString m_lock;
+    int m_openLine = -1;
     unsigned m_readGeneration = 0;
     unsigned m_writeGeneration = 0;
     std::vector<int> m_waiters;
@@ -311,27 +483,9 @@ bool DeviceExists(const CString& path) {
     return tty;
 }
 
-// Whether a process has the device open or a lock file of the name-locking convention that serial
-// programs keep (LCK..<device>) names a live process. Processes of other users whose descriptors are out
-// of sight are found only by their lock files.
-bool IsDeviceHeld(const CString& path) {
-    struct stat device {};
-    if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
-        return false;
-    const CString base = path.substr(path.find_last_of('/') + 1);
-    for (const char* folder : {"/run/lock", "/var/lock"}) {
-        const CString lock = CString(folder) + "/LCK.." + base;
-        const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char text[32] = {};
-        const ssize_t n = read(fd, text, sizeof text - 1);
-        close(fd);
-        // The process number as text.
-        const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
-        if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
-            return true;
-    }
+// Whether a process, this one included, has the device open. Processes of other users whose descriptors
+// are out of sight are not found.
+bool IsDeviceOpen(dev_t device) {
     DIR* processes = opendir("/proc");
     if (!processes)
         return false;
@@ -350,7 +504,7 @@ bool IsDeviceHeld(const CString& path) {
             struct stat opened {};
             if (descriptor->d_name[0] != '.' &&
                 stat((fds + "/" + descriptor->d_name).c_str(), &opened) == 0 && S_ISCHR(opened.st_mode) &&
-                opened.st_rdev == device.st_rdev) {
+                opened.st_rdev == device) {
                 held = true;
                 break;
             }
@@ -361,7 +515,17 @@ bool IsDeviceHeld(const CString& path) {
     return held;
 }
 
+// Whether a process has the device open or a lock file of the convention names a live process. Processes
+// of other users whose descriptors are out of sight are found only by their lock files.
+bool IsDeviceHeld(const CString& path) {
+    struct stat device {};
+    if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return false;
+    return IsDeviceLocked(path, true) || IsDeviceOpen(device.st_rdev);
+}
+
 HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
+    t_formatRefusal.clear();
     if (creation != OPEN_EXISTING || shareMode != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -371,26 +535,42 @@ HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    // A port another program uses is not taken over: its keys and settings would go to that program's
+    // line. Looked at before the open, which could raise a modem line under that program.
+    struct stat device {};
+    if (stat(path.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
+        (IsDeviceLocked(path, false) || IsDeviceOpen(device.st_rdev))) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // Another program holds the port for itself (TIOCEXCL): the port is in use, not forbidden.
         SetLastError(errno == EBUSY ? ERROR_SHARING_VIOLATION : ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0) {
+    termios found{};
+    if (tcgetattr(fd, &found) != 0) {
         close(fd);
         SetLastError(ERROR_FILE_NOT_FOUND); // not a serial device
         return INVALID_HANDLE_VALUE;
     }
-    // A port is one program's at a time; flock holds against every process, TIOCEXCL against programs
-    // that do not lock.
+    // A port is one program's at a time; flock holds against every process of this suite, TIOCEXCL against
+    // programs that do not lock, and the lock file against those that keep the convention.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
     ioctl(fd, TIOCEXCL);
+    CString lock;
+    if (TakeLockFile(path, lock) == LockResult::Held) {
+        ioctl(fd, TIOCNXCL);
+        close(fd);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    termios tio = found;
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     // With VMIN 1 an empty queue reads as EAGAIN on the non-blocking descriptor, so that a read of 0
@@ -398,11 +578,20 @@ HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSANOW, &tio);
+    std::shared_ptr<PortObject> object;
     try {
-        return qrt::NewHandle(std::make_shared<PortObject>(fd));
+        object = std::make_shared<PortObject>(fd, port, found, lock);
     } catch (const std::bad_alloc&) {
+        RestoreLine(fd, found, lock.c_str());
+        ioctl(fd, TIOCNXCL);
         close(fd);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+    try {
+        return qrt::NewHandle(std::move(object));
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY); // the object put the line back as it went
         return INVALID_HANDLE_VALUE;
     }
 }
@@ -497,6 +686,12 @@ CString FormatText(tcflag_t flags) {
     const int bits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
     return CString(parity) + " parity with " + std::to_string(bits) + " data bits and " +
            ((flags & CSTOPB) ? "2 stop bits" : "1 stop bit");
+}
+
+// Which character format a port's device does not take and what it keeps instead, for the user.
+CString FormatRefusal(const CString& port, const termios& asked, const termios& kept) {
+    return "The device of " + port + " cannot take " + FormatText(asked.c_cflag) + ": it keeps " +
+           FormatText(kept.c_cflag) + ".";
 }
 
 DCB DefaultDcb() {
@@ -725,8 +920,20 @@ CString CommSettingsRefusal(const CString& port, const DCB& dcb) {
     close(fd);
     if (FormatKept(asked, kept))
         return {};
-    return "The device of " + port + " cannot take " + FormatText(asked.c_cflag) + ": it keeps " +
-           FormatText(kept.c_cflag) + ". A connection could not use these settings.";
+    return FormatRefusal(port, asked, kept) + " A connection could not use these settings.";
+}
+
+CString CommStateRefusal() {
+    return t_formatRefusal;
+}
+
+void RestoreOpenPortLines() {
+    const int saved = errno;
+    const pid_t self = getpid();
+    for (OpenLine& line : g_openLines)
+        if (line.state.load(std::memory_order_acquire) == kLineReady && line.owner == self)
+            RestoreLine(line.fd, line.found, line.lock);
+    errno = saved;
 }
 
 CString FormatCommMode(const DCB& dcb) {
@@ -956,13 +1163,21 @@ BOOL SetCommState(HANDLE handle, const DCB* dcb) {
     if (tcgetattr(fd, &before) != 0)
         return Fail(IoError(errno));
     const termios tio = TermiosFor(*dcb, speed, before);
+    t_formatRefusal.clear();
     // A format the device does not keep is refused, the line left as it was: taken silently, the line
     // would run on settings the user did not choose.
-    if (tcsetattr(fd, TCSANOW, &tio) != 0)
-        return Fail(errno == EINVAL ? ERROR_NOT_SUPPORTED : IoError(errno));
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+        if (errno != EINVAL)
+            return Fail(IoError(errno));
+        // Nothing was taken: the format the line has is the one the device keeps.
+        if (!FormatKept(tio, before))
+            t_formatRefusal = FormatRefusal(port->m_name, tio, before);
+        return Fail(ERROR_NOT_SUPPORTED);
+    }
     termios kept{};
     if (tcgetattr(fd, &kept) == 0 && !FormatKept(tio, kept)) {
         tcsetattr(fd, TCSANOW, &before);
+        t_formatRefusal = FormatRefusal(port->m_name, tio, kept);
         return Fail(ERROR_NOT_SUPPORTED);
     }
     SetModemLine(fd, TIOCM_DTR, dcb->fDtrControl != DTR_CONTROL_DISABLE);

@@ -4,8 +4,14 @@
 // Port names. CreateFile opens "\\.\<port>": a port that starts with "/" is that device path; "COMn"
 // is the device that the text value "COMn" of HKEY_LOCAL_MACHINE "HARDWARE\DEVICEMAP\SERIALCOMM" names,
 // else /dev/ttyS<n-1>; USB adapters are given numbers in that map when first seen (MapSerialDevices). A port
-// is opened exclusively (an open of a port that another handle or program holds fails with
-// ERROR_SHARING_VIOLATION: the port is in use) and in raw mode; closing it restores nothing.
+// is opened exclusively and in raw mode. An open of a port that another handle or process has open (its
+// descriptors under /proc; other users' processes only where they are visible) or that a live process
+// locked in the convention of serial programs ("LCK..<device>" in /var/lock or /run/lock) fails with
+// ERROR_SHARING_VIOLATION: the port is in use. While open, the port holds such a lock file itself
+// (removing a stale one of an ended process); where the lock folder cannot be written it goes without.
+// When the port's last handle closes, its line gets back the settings it had before the open (raw mode,
+// speed, format, start/stop characters) and the lock file goes; RestoreOpenPortLines does the same for an
+// end of the process that closes nothing.
 //
 // Default configuration ("the port's settings as the system keeps them"): the text value "<port>:" of
 // HKEY_LOCAL_MACHINE "Software\Microsoft\Windows NT\CurrentVersion\Ports" in the system's mode form
@@ -26,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/FileSystem.h" // FILE_ATTRIBUTE_NORMAL
 #include "platform/Synchronization.h"
 #include "platform/Types.h"
 
@@ -35,7 +42,6 @@ enum : DWORD {
     FILE_SHARE_READ = 0x1,
     FILE_SHARE_WRITE = 0x2,
     OPEN_EXISTING = 3,
-    FILE_ATTRIBUTE_NORMAL = 0x80,
     FILE_FLAG_OVERLAPPED = 0x40000000,
     FILE_BEGIN = 0,
     INVALID_SET_FILE_POINTER = 0xFFFFFFFF,
@@ -154,7 +160,7 @@ enum : DWORD {
 
 // Speeds without a termios rate fail SetCommState with ERROR_INVALID_PARAMETER; a character format
 // (parity, data bits, stop bits) the device does not keep fails it with ERROR_NOT_SUPPORTED, the line left
-// as it was.
+// as it was (qrt::CommStateRefusal says which format and what the device keeps).
 BOOL GetCommState(HANDLE port, DCB* dcb);
 BOOL SetCommState(HANDLE port, const DCB* dcb);
 BOOL SetupComm(HANDLE port, DWORD inQueue, DWORD outQueue);
@@ -198,6 +204,14 @@ void MapSerialDevices(const CString& folder);
 // keeps their character format (parity, data bits, stop bits), or when the device cannot be asked now
 // (missing, or held by any program, this one included: a held port is never opened to be asked).
 CString CommSettingsRefusal(const CString& port, const DCB& dcb);
+// Why the last SetCommState of this thread (since it last opened a port) failed with ERROR_NOT_SUPPORTED,
+// for the user: "The device of COM9 cannot take Even parity with 7 data bits and 1 stop bit: it keeps no
+// parity with 8 data bits and 1 stop bit." Empty when it did not fail so, or the format was not the cause.
+CString CommStateRefusal();
+// Puts the line of every port this process has open back as it was found and removes their lock files,
+// for an end of the process that closes no handle (a stop signal's default action, the loss of the
+// display; exit runs it too). The ports stay open. Safe in a signal handler.
+void RestoreOpenPortLines();
 // Parses and writes the mode form "9600,n,8,1[,x|,p]" of a device control block; false for bad text.
 bool ParseCommMode(const CString& mode, DCB& dcb);
 CString FormatCommMode(const DCB& dcb);

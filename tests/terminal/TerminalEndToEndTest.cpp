@@ -291,9 +291,9 @@ TEST(TerminalProgram, ASerialSessionConnectsWithoutAHostName) {
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
+    // The master only: a process with the slave open would hold the port. Nobody has opened the slave
+    // yet, so the master does not read as hung up.
     const std::string port = ptsname(master);
-    const int slave = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); // the master never reads as hung up
-    ASSERT_GE(slave, 0);
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr, 0, KEY_WRITE,
                              nullptr, &key, nullptr),
@@ -323,7 +323,6 @@ TEST(TerminalProgram, ASerialSessionConnectsWithoutAHostName) {
             << ScreenText(terminal.TeData());
     }
     qrt::ui::ResetAutomation();
-    close(slave);
     close(master);
 }
 

@@ -28,6 +28,7 @@
 #include <QtGlobal>
 
 #include "platform/Clock.h"
+#include "platform/CommPorts.h"
 #include "platform/FileSystem.h"
 #include "platform/IpcSocket.h"
 #include "platform/MessageQueue.h"
@@ -90,6 +91,7 @@ void OnStopSignal(int signal) {
         static const char text[] = "stop request: the program did not end in time; it ends now\n";
         [[maybe_unused]] const ssize_t told = write(STDERR_FILENO, text, sizeof text - 1);
         qrt::IpcListener::RemoveFilesOfOpenListeners();
+        qrt::RestoreOpenPortLines();
         // The signal is blocked while its handler runs: its default action comes as this handler returns.
         struct sigaction defaultAction {};
         defaultAction.sa_handler = SIG_DFL;
@@ -139,6 +141,7 @@ void OnDisplayLost() {
     EndEveryLoop();
     qrt::ui::KeepWorkNow();
     qrt::IpcListener::RemoveFilesOfOpenListeners();
+    qrt::RestoreOpenPortLines();
     // The toolkit would end the process with exit(), whose static destructors take down the program's
     // windows and objects on a display that is gone, from inside the toolkit's own event handling: they
     // crash. The process ends here as the toolkit would end it, with its status.

@@ -18,7 +18,8 @@
 // - At the loss of the display the toolkit ends the process from inside its own event processing, so no
 //   loop of the program unwinds: every keeper that has not run yet runs then, newest first, at once on
 //   that thread, with IsProgramEnding() true; then the files of the process's listening sockets are
-//   removed and the toolkit ends the process (exit status 1).
+//   removed, its serial ports' lines put back as they were found (RestoreOpenPortLines) and the toolkit
+//   ends the process (exit status 1).
 // - A keeper runs at most once, whichever end comes first; one that is running when the display goes is
 //   not started again (the stop's own keeping processes no events, so the loss is seen only after it).
 //   While a keeper runs, no further request cuts the program short: what it keeps is kept whole.
@@ -48,7 +49,8 @@ void CloseMainWindowOnTerminate();
 // started yet; later calls of either function do nothing.
 // With either, a program that does not take a request within a few seconds (stuck where its loop does
 // not run), or runs on that long after a request ended its loops, is ended at once by a further request,
-// with a line on standard error; its listening sockets' files are removed first. A program whose keepers
+// with a line on standard error; its listening sockets' files are removed and its serial ports' lines
+// put back first. A program whose keepers
 // are keeping is never ended so.
 void EndSessionOnTerminate();
 // Watches for the loss of the display in a program that has not installed the stop path: its keepers run

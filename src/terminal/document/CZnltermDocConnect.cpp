@@ -13,6 +13,7 @@
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/Clock.h"
+#include "platform/CommPorts.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageTargets.h"
 #include "platform/RegisteredNames.h"
@@ -65,6 +66,9 @@ constexpr const char* kThinClientConnectFailed = "Failed to connect to remote sy
 constexpr const char* kPortInUse =
     "The port is in use by another session or program. End that connection, or choose another port "
     "(Connection Properties, Configure).";
+// After the device's refusal of a serial port's character format, which says what the device keeps.
+constexpr const char* kChooseKeptFormat =
+    "Choose settings it keeps for the port (Connection Properties, Configure, Properties).";
 
 struct ErrorText {
     DWORD first; // codes first..last show the string; a string step of 1 walks a range in order
@@ -273,6 +277,9 @@ void CZnltermDoc::ReportConnectError(int code) {
         // A port that another session or program holds is in use, not forbidden.
         message = DocumentText(IDS_DEVICE_ERROR_NAMED) + device + "\n\n" +
                   (value == ERROR_SHARING_VIOLATION ? CString(kPortInUse) : systemText);
+        // A character format the device does not take: which, and what it keeps instead.
+        if (const CString refusal = qrt::CommStateRefusal(); value == ERROR_NOT_SUPPORTED && !refusal.empty())
+            message += " " + refusal + " " + kChooseKeptFormat;
     } else {
         message = DocumentText(IDS_DEVICE_ERROR) + "\n\n" + systemText;
     }

@@ -3,8 +3,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,13 +14,21 @@
 #include <chrono>
 
 TestModem::TestModem() {
-    termios raw{};
-    cfmakeraw(&raw);
-    int slave = -1;
-    if (openpty(&m_master, &slave, nullptr, &raw, nullptr) != 0)
+    // The master only: a process with the slave open would hold the port, which a caller then finds in
+    // use. Nobody has opened the slave yet, so the master does not read as hung up.
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 || !ptsname(m_master))
         return;
-    m_port = ttyname(slave);
-    m_hold = slave;
+    m_port = ptsname(m_master);
+    termios raw{};
+    tcgetattr(m_master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(m_master, TCSANOW, &raw);
+    // Once the caller's handles are all closed, the master reads as hung up until the port is opened
+    // again: that open is seen here.
+    m_opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_opens < 0 || inotify_add_watch(m_opens, m_port.c_str(), IN_OPEN) < 0)
+        return;
     if (pipe2(m_stop, O_CLOEXEC) != 0)
         return;
     m_thread = std::thread([this] { Run(); });
@@ -31,7 +40,7 @@ TestModem::~TestModem() {
         m_thread.join();
     }
     StopShell();
-    for (int fd : {m_master, m_hold, m_stop[0], m_stop[1]})
+    for (int fd : {m_master, m_opens, m_stop[0], m_stop[1]})
         if (fd >= 0)
             close(fd);
 }
@@ -125,10 +134,20 @@ void TestModem::Command(const std::string& raw) {
 
 void TestModem::Run() {
     std::string line;
+    bool hungUp = false; // every handle of the port closed: the master is not read until the next open
     for (;;) {
-        pollfd fds[3] = {{m_master, POLLIN, 0}, {m_stop[0], POLLIN, 0}, {m_shellOut, POLLIN, 0}};
-        if (poll(fds, m_shellOut >= 0 ? 3 : 2, -1) < 0)
+        pollfd fds[4] = {{hungUp ? -1 : m_master, POLLIN, 0},
+                         {m_stop[0], POLLIN, 0},
+                         {m_opens, POLLIN, 0},
+                         {m_shellOut, POLLIN, 0}};
+        if (poll(fds, m_shellOut >= 0 ? 4 : 3, -1) < 0)
             continue;
+        if (fds[2].revents & POLLIN) {
+            alignas(inotify_event) char events[4096];
+            while (read(m_opens, events, sizeof events) > 0) {
+            }
+            hungUp = false;
+        }
         if (fds[1].revents) {
             char request = 'x';
             (void)!read(m_stop[0], &request, 1);
@@ -142,7 +161,7 @@ void TestModem::Run() {
             Reply("NO CARRIER");
             continue;
         }
-        if (m_shellOut >= 0 && (fds[2].revents & (POLLIN | POLLHUP))) {
+        if (m_shellOut >= 0 && (fds[3].revents & (POLLIN | POLLHUP))) {
             char buffer[512];
             const ssize_t n = read(m_shellOut, buffer, sizeof buffer);
             if (n > 0)
@@ -153,10 +172,6 @@ void TestModem::Run() {
             const ssize_t n = read(m_master, buffer, sizeof buffer);
             if (n <= 0)
                 continue;
-            if (m_hold >= 0) { // a caller has the port now: its close will show as a hang-up
-                close(m_hold);
-                m_hold = -1;
-            }
             for (ssize_t i = 0; i < n; ++i) {
                 const char c = buffer[i];
                 if (m_connected) {
@@ -180,7 +195,7 @@ void TestModem::Run() {
             m_connected = false;
             StopShell();
             line.clear();
-            m_hold = open(m_port.c_str(), O_RDWR | O_NOCTTY);
+            hungUp = true;
             m_changed.notify_all();
         }
     }

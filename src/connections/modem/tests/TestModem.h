@@ -37,7 +37,7 @@ private:
     void StopShell();
 
     int m_master = -1;
-    int m_hold = -1; // the slave, held while no caller has the port open
+    int m_opens = -1; // inotify: the port's opens
     int m_stop[2] = {-1, -1};
     std::string m_port;
     std::thread m_thread;

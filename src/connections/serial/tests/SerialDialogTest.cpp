@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "SerialPeers.h"
 #include "connections/common/tests/ConnectionDialogTest.h"
@@ -226,7 +227,6 @@ TEST_F(SerialDialogs, AFileNameTooLongInBytesIsRefusedWhereItIsTyped) {
 // The port's settings are what its device keeps, or they are refused at once with the reason: COM5 is a
 // pseudo-terminal, which has no parity bit and only 8 data bits. Nobody holds the port: it is tried.
 TEST_F(SerialDialogs, PropertiesEditThePortsDefaultSettings) {
-    m_pty.ReleasePort();
     qrt::ui::ExpectDialog(IDD_PICK_PORT, [](ModalWindow& w) {
         EXPECT_TRUE(w.Press(IDC_PORT_PROPERTIES));
         EXPECT_TRUE(w.Press(IDCANCEL)); // the port's settings are stored at once, whatever this dialog does
@@ -260,24 +260,38 @@ TEST_F(SerialDialogs, PropertiesEditThePortsDefaultSettings) {
 }
 
 // Trying a setting opens the device, and opening and closing a port can drop and raise its modem lines:
-// a port that a program holds (here this one, as a terminal program holds its modem) is not opened, and
-// the setting is taken as it is. A port nobody holds is tried.
+// a port that a program holds (another one, or this one as a terminal program holds its modem) is not
+// opened, and the setting is taken as it is. A port nobody holds is tried.
 TEST_F(SerialDialogs, APortAProgramHoldsIsNotOpenedToTryASetting) {
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, m_pty.Port().c_str(), IN_OPEN), 0);
-    const auto opened = [watch] {
-        alignas(inotify_event) char events[4096];
-        return read(watch, events, sizeof events) > 0;
-    };
     DCB sevenEven{};
     ASSERT_TRUE(qrt::ParseCommMode("9600,e,7,1", sevenEven));
-    EXPECT_EQ(qrt::CommSettingsRefusal("COM5", sevenEven), "");
-    EXPECT_FALSE(opened()) << "the held port was opened";
-    m_pty.ReleasePort();
-    EXPECT_NE(qrt::CommSettingsRefusal("COM5", sevenEven), "");
-    EXPECT_TRUE(opened()) << "the port nobody holds was not tried";
-    close(watch);
+    for (const bool thisProgram : {false, true}) {
+        SCOPED_TRACE(thisProgram ? "held by this program" : "held by another program");
+        std::optional<PortUser> other;
+        HANDLE own = INVALID_HANDLE_VALUE;
+        if (thisProgram)
+            own = CreateFile(("\\\\.\\" + m_pty.Port()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        else
+            other.emplace(m_pty.Port());
+        ASSERT_TRUE(thisProgram ? own != INVALID_HANDLE_VALUE : other->Running());
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, m_pty.Port().c_str(), IN_OPEN), 0);
+        const auto opened = [watch] {
+            alignas(inotify_event) char events[4096];
+            return read(watch, events, sizeof events) > 0;
+        };
+        EXPECT_EQ(qrt::CommSettingsRefusal("COM5", sevenEven), "");
+        EXPECT_FALSE(opened()) << "the held port was opened";
+        if (thisProgram)
+            CloseHandle(own);
+        else
+            other->Stop();
+        EXPECT_NE(qrt::CommSettingsRefusal("COM5", sevenEven), "");
+        EXPECT_TRUE(opened()) << "the port nobody holds was not tried";
+        close(watch);
+    }
 }
 
 TEST(CommMode, TextsParseAndFormatBothWays) {

@@ -1,15 +1,15 @@
-// Pseudo-terminal pairs and the socat shell peer of the serial tests.
+// Pseudo-terminal pairs, a program holding a port, and the socat shell peer of the serial tests.
 #include "SerialPeers.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "support/TestSupport.h"
@@ -23,20 +23,33 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
+// A new pseudo-terminal's master; its slave's path in `slave`.
+int OpenMaster(std::string& slave) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        return -1;
+    if (grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master)) {
+        close(master);
+        return -1;
+    }
+    slave = ptsname(master);
+    return master;
+}
+
 } // namespace
 
 PtyPair::PtyPair() {
-    termios raw{};
-    cfmakeraw(&raw);
-    if (openpty(&m_master, &m_slave, nullptr, &raw, nullptr) != 0)
-        return;
-    m_slavePath = ttyname(m_slave);
+    m_master = OpenMaster(m_slavePath);
 }
 
 PtyPair::~PtyPair() {
     CloseMaster();
-    if (m_slave >= 0)
-        close(m_slave);
+}
+
+termios PtyPair::Line() const {
+    termios line{};
+    tcgetattr(m_master, &line); // a master gives its slave's settings
+    return line;
 }
 
 std::string PtyPair::ReadUntil(const std::string& text, int timeoutMs) {
@@ -65,21 +78,58 @@ void PtyPair::Write(const std::string& bytes) {
     }
 }
 
-bool PtyPair::WaitForPortInput(int timeoutMs) {
-    pollfd p{m_slave, POLLIN, 0};
-    return poll(&p, 1, timeoutMs) == 1 && (p.revents & POLLIN);
-}
-
 void PtyPair::CloseMaster() {
     if (m_master >= 0)
         close(m_master);
     m_master = -1;
 }
 
-void PtyPair::ReleasePort() {
-    if (m_slave >= 0)
-        close(m_slave);
-    m_slave = -1;
+std::string LineDifference(const termios& expected, const termios& actual) {
+    std::string difference;
+    auto note = [&](const char* what, unsigned long want, unsigned long got) {
+        if (want == got)
+            return;
+        char text[96];
+        std::snprintf(text, sizeof text, "%s %#lo became %#lo; ", what, want, got);
+        difference += text;
+    };
+    note("c_iflag", expected.c_iflag, actual.c_iflag);
+    note("c_oflag", expected.c_oflag, actual.c_oflag);
+    note("c_cflag", expected.c_cflag, actual.c_cflag);
+    note("c_lflag", expected.c_lflag, actual.c_lflag);
+    note("input speed", cfgetispeed(&expected), cfgetispeed(&actual));
+    note("output speed", cfgetospeed(&expected), cfgetospeed(&actual));
+    for (int i = 0; i < NCCS; ++i) {
+        const std::string name = "c_cc[" + std::to_string(i) + "]";
+        note(name.c_str(), expected.c_cc[i], actual.c_cc[i]);
+    }
+    return difference;
+}
+
+PortUser::PortUser(const std::string& port) {
+    // Opened here and handed on: the port is held from the fork on, with nothing to wait for.
+    const int line = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (line < 0)
+        return;
+    m_pid = fork();
+    if (m_pid == 0) {
+        dup2(line, 0);
+        execlp("sleep", "sleep", "3000", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(line);
+}
+
+PortUser::~PortUser() {
+    Stop();
+}
+
+void PortUser::Stop() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = -1;
 }
 
 bool SocatShell::Available() {
@@ -94,8 +144,10 @@ SocatShell::SocatShell() {
     if (m_pid == 0) {
         dup2(pipeFds[1], 2);
         setsid();
-        execl("/usr/bin/socat", "socat", "-d", "-d", "PTY,raw,echo=0", "EXEC:/bin/sh,pty,stderr,setsid,sane",
-              static_cast<char*>(nullptr));
+        // wait-slave: socat keeps the master only, and starts moving data once the port is opened (a look
+        // at the port that opens and closes it at once is over before socat's next look).
+        execl("/usr/bin/socat", "socat", "-d", "-d", "PTY,raw,echo=0,wait-slave",
+              "EXEC:/bin/sh,pty,stderr,setsid,sane", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);

@@ -1,20 +1,28 @@
 // The serial plug-in over pseudo-terminal pairs: line settings reaching the far side's termios and the
 // line queries, data both ways with a read thread beside the writer, the close ending a waiting read,
-// the far side going away, a shell through the comms library, replay of a file, the break extra, and
-// the failures of the open.
+// the far side going away, a shell through the comms library, replay of a file, the break extra, the
+// failures of the open, a port another program holds, the port's lock file, and the line put back as it
+// was found at every end.
 #include "connections/serial/SerialPlugin.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SerialPeers.h"
 #include "connections/settings/CConnectInfo.h"
+#include "platform/CommPorts.h"
 #include "platform/Comms.h"
 #include "platform/Registry.h"
 #include "platform/ui/Automation.h"
@@ -39,6 +47,20 @@ void MapPort(const char* name, const std::string& device) {
     RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(device.c_str()),
                   static_cast<DWORD>(device.size() + 1));
     RegCloseKey(key);
+}
+
+// The lock file serial programs look for while a program uses the port (the folder this system keeps
+// them in; /run/lock is the same folder).
+std::string LockFileOf(const std::string& port) {
+    const std::string device = std::filesystem::canonical(port).string();
+    return "/var/lock/LCK.." + device.substr(device.find_last_of('/') + 1);
+}
+
+// A lock file's text: the owner's process number in ten characters and a newline.
+std::string LockText(pid_t pid) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+    return text;
 }
 
 class SerialPlugin : public ::testing::Test {
@@ -133,22 +155,30 @@ TEST_F(SerialPlugin, LineSettingsReachTheFarSide) {
 }
 
 // A setting the port's device does not keep (a pseudo-terminal has no parity bit and only 8 data bits)
-// fails every open with the same answer, and leaves the device as it was: it was taken silently at the
-// first open and refused as an incorrect parameter at the next.
+// fails every open with the same answer, which says what the device keeps instead, and leaves the line
+// as it was found: it was taken silently at the first open, and refused as an incorrect parameter at the
+// next with the line left raw.
 TEST_F(SerialPlugin, SettingsTheDeviceCannotKeepFailEveryOpenAlike) {
-    for (const char* mode : {"9600,e,8,1", "9600,o,8,1", "9600,n,7,1", "2400,m,7,1"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"9600,e,8,1", "Even parity with 8 data bits and 1 stop bit"},
+        {"9600,o,8,1", "Odd parity with 8 data bits and 1 stop bit"},
+        {"9600,n,7,1", "no parity with 7 data bits and 1 stop bit"},
+        {"2400,m,7,1", "Mark parity with 7 data bits and 1 stop bit"},
+    };
+    for (const auto& [mode, format] : cases) {
         SCOPED_TRACE(mode);
         PtyPair pty;
+        const termios found = pty.Line();
         SetPortDefaults(pty.Port(), mode);
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(Open(pty.Port()), -1) << round;
             EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_NOT_SUPPORTED)) << round;
+            EXPECT_EQ(qrt::CommStateRefusal(), "The device of " + pty.Port() + " cannot take " + format +
+                                                   ": it keeps no parity with 8 data bits and 1 stop bit.")
+                << round;
+            EXPECT_EQ(LineDifference(found, pty.Line()), "") << round;
         }
         m_id = -1;
-        termios far{};
-        ASSERT_EQ(tcgetattr(pty.Master(), &far), 0);
-        EXPECT_EQ(far.c_cflag & PARENB, 0u);
-        EXPECT_EQ(far.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
         SetPortDefaults(pty.Port(), "9600,n,8,1");
         EXPECT_GE(Open(pty.Port()), 0) << "the settings it keeps open it";
         EXPECT_EQ(CloseTransport(m_id), 1);
@@ -174,9 +204,11 @@ TEST_F(SerialPlugin, BytesCrossBothWaysAndQueuesAreCounted) {
     EXPECT_EQ(received, all) << "every byte value passes unchanged";
 
     pty.Write("xyz");
-    ASSERT_TRUE(pty.WaitForPortInput());
+    // The master's writes reach the port's queue through the kernel's buffer a moment later.
     DWORD queued = 0;
-    EXPECT_EQ(GetRXCount(m_id, 0, &queued), 1);
+    const auto deadline = qrt::test::Deadline(10000);
+    while (GetRXCount(m_id, 0, &queued) == 1 && queued < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     EXPECT_EQ(queued, 3u);
     EXPECT_EQ(ClearBuffer(m_id, PURGE_RXCLEAR), 1);
     EXPECT_EQ(GetRXCount(m_id, 0, &queued), 1);
@@ -324,6 +356,109 @@ TEST_F(SerialPlugin, APortInUseByAnotherProgramIsRefused) {
     EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_SHARING_VIOLATION)) << "in use, not forbidden";
     CloseHandle(other);
     EXPECT_GE(Open(pty.Port()), 0);
+}
+
+// Another program with the port open (as a shell's terminal is held, no lock file), or a live lock file of
+// the convention serial programs keep (its owner may have the port open out of this user's sight): the
+// port is in use, and its line is not touched. Taken over, the line's keys would go to that program, and
+// its settings would be changed under it.
+TEST_F(SerialPlugin, APortAnotherProgramHoldsIsInUseAndItsLineIsLeftAlone) {
+    PtyPair pty;
+    const termios found = pty.Line();
+    const std::string lock = LockFileOf(pty.Port());
+    {
+        PortUser other(pty.Port());
+        ASSERT_TRUE(other.Running());
+        EXPECT_EQ(Open(pty.Port()), -1);
+        EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(LineDifference(found, pty.Line()), "");
+        EXPECT_FALSE(std::filesystem::exists(lock)) << "a lock was left for the refused port";
+    }
+    const std::string theirs = LockText(getppid()); // the process that runs the tests lives on
+    qrt::test::WriteFile(lock, theirs);
+    EXPECT_EQ(Open(pty.Port()), -1);
+    EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(LineDifference(found, pty.Line()), "");
+    EXPECT_EQ(qrt::test::ReadFile(lock), theirs);
+    std::filesystem::remove(lock);
+    EXPECT_GE(Open(pty.Port()), 0) << "let go, the port opens";
+}
+
+// While connected the port holds the lock file of the convention, naming this process, so that other
+// serial programs see the port in use; a stale lock of an ended process is taken over; the lock goes with
+// the connection.
+TEST_F(SerialPlugin, AConnectionHoldsThePortsLockFileWhileItLasts) {
+    PtyPair pty;
+    const std::string lock = LockFileOf(pty.Port());
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    qrt::test::WriteFile(lock, LockText(ended));
+    ASSERT_GE(Open(pty.Port()), 0) << qrtGetErrorValue(0);
+    EXPECT_EQ(qrt::test::ReadFile(lock), LockText(getpid()));
+    EXPECT_EQ(CloseTransport(m_id), 1);
+    m_id = -1;
+    EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+// The line gets back the settings it had before the connection (here a shell's: 38400 bits per second,
+// canonical input with echo, signals, output processing, XON/XOFF), whichever way the connection ends:
+// closed after use, closed under a read thread's wait, an open that fails on settings the device refuses,
+// and the program's exit with the connection still open.
+TEST_F(SerialPlugin, TheLineIsPutBackAsItWasFound) {
+    enum class End { Close, CloseUnderARead, FailedOpen, ExitWhileOpen };
+    const std::pair<End, const char*> ends[] = {{End::Close, "close"},
+                                                {End::CloseUnderARead, "close under a read"},
+                                                {End::FailedOpen, "failed open"},
+                                                {End::ExitWhileOpen, "exit while open"}};
+    for (const auto& [end, name] : ends) {
+        SCOPED_TRACE(name);
+        PtyPair pty;
+        const termios found = pty.Line();
+        ASSERT_NE(cfgetospeed(&found), B9600);
+        ASSERT_NE(found.c_lflag & ICANON, 0u);
+        SetPortDefaults(pty.Port(), end == End::FailedOpen ? "9600,e,7,1" : "9600,n,8,1");
+        if (end == End::ExitWhileOpen) {
+            EXPECT_EQ(qrt::test::RunChild("ExitWithThePortOpen", {pty.Port()}), 0);
+        } else if (end == End::FailedOpen) {
+            EXPECT_EQ(Open(pty.Port()), -1);
+        } else {
+            ASSERT_GE(Open(pty.Port()), 0);
+            EXPECT_NE(LineDifference(found, pty.Line()), "") << "the connection runs the line raw";
+            std::future<int> reader;
+            if (end == End::CloseUnderARead) {
+                const int id = m_id;
+                reader = std::async(std::launch::async, [id] {
+                    char buffer[16];
+                    DWORD count = 0;
+                    return ReadTransport(id, buffer, sizeof buffer, &count, 0);
+                });
+            }
+            EXPECT_EQ(CloseTransport(m_id), 1);
+            m_id = -1;
+            if (reader.valid())
+                reader.get();
+        }
+        EXPECT_EQ(LineDifference(found, pty.Line()), "");
+    }
+}
+
+// args: the port. Connects on it and ends the program without closing the connection.
+QRT_TEST_CHILD(ExitWithThePortOpen) {
+    str_transport_functions table{};
+    if (InitTransport(&table, 0) != 1)
+        return 2;
+    str_serial_data data{};
+    MakeSerialData(args.at(0), nullptr, data);
+    CConnectInfo settings;
+    settings.SetProtocolName("RS232");
+    settings.SetProtocolData(&data.head);
+    str_open_transport request{settings.GetConnectionInfo(), "vt100", "", 0};
+    if (OpenTransport(&request) < 0)
+        return 3;
+    std::exit(0);
 }
 
 TEST(SerialProtocolData, WithoutADialogTheDataIsKeptOrMadeFromTheDefaults) {
