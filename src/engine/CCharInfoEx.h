@@ -38,7 +38,8 @@ public:
             SetRulesAgentParsedURL(nullptr);
     }
 
-    // Back to a plain cell; releases the found item. Every cell of a line that scrolls in takes it.
+    // Back to a plain cell; releases the found item. Every cell of a line that scrolls in takes it; a cell
+    // of a line is made plain through the line (CLineInfo::ReInitializeCell), which keeps its field columns.
     void ReInitialize() {
         m_pRulesAppearance = nullptr;
         m_dwFlags = 0;
@@ -65,14 +66,9 @@ public:
     void SetAttributeETX(int on) { SetFlag(FlagETX, on); }
     int GetAttributeETX() const { return (m_dwFlags & FlagETX) ? 1 : 0; }
 
-    void SetVisualAttribute(DWORD value) {
-        m_dwVisualAttribute = value;
-        m_dwFlags |= FlagVisualAttribute;
-    }
+    // Marked and unmarked through the line (CLineInfo::SetVisualAttribute), which keeps their columns.
     DWORD GetVisualAttribute() const { return m_dwVisualAttribute; }
     int IsVisualAttribute() const { return (m_dwFlags & FlagVisualAttribute) ? 1 : 0; }
-    // The value stays for a later SetVisualAttribute.
-    void RemoveVisualAttribute() { m_dwFlags &= ~static_cast<DWORD>(FlagVisualAttribute); }
     void SetVAWriteOnce(int on) { SetFlag(FlagVisualWriteOnce, on); }
     int Is_VAWriteOnce() const { return (m_dwFlags & FlagVisualWriteOnce) ? 1 : 0; }
 
@@ -83,6 +79,14 @@ public:
     DWORD GetFlags() const { return m_dwFlags; }
 
 private:
+    friend class CLineInfo;
+
+    void SetVisualAttribute(DWORD value) {
+        m_dwVisualAttribute = value;
+        m_dwFlags |= FlagVisualAttribute;
+    }
+    // The value stays for a later SetVisualAttribute.
+    void RemoveVisualAttribute() { m_dwFlags &= ~static_cast<DWORD>(FlagVisualAttribute); }
     void SetFlag(DWORD flag, int on) {
         if (on)
             m_dwFlags |= flag;

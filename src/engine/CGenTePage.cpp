@@ -127,6 +127,8 @@ std::unique_ptr<CLineInfo> CGenTePage::TakeStoreLine(int index) {
     std::unique_ptr<CLineInfo> line = std::move(*it);
     m_Lines.erase(it);
     ++m_nStoreChanges;
+    // It may outlive the page.
+    line->WatchChanges(nullptr);
     return line;
 }
 
@@ -379,15 +381,7 @@ void CGenTePage::Set_Char_Attr(int row, int column, DWORD attr) {
 }
 
 void CGenTePage::Set_Char_Attr(int row, int column, DWORD attr, CAttributeMap* mapping) {
-    CLineInfo& line = Line(row);
-    line.SetAttr(column, attr);
-    if (mapping != nullptr)
-        line.SetMapping(column, mapping);
-    CCharInfoEx* info = line.GetCharInfoEx(column);
-    if (attr & TE_ATTR_INVISIBLE)
-        info->SetLastAttrInvisibleReverse(8);
-    if (attr & TE_ATTR_REVERSED)
-        info->SetLastAttrInvisibleReverse(1);
+    Line(row).SetCellAttr(column, attr, mapping);
 }
 
 void CGenTePage::Set_Char_FColor(int row, int column, DWORD colour) {
@@ -476,7 +470,7 @@ int CGenTePage::UpdateLineForDoubleWidthHeight(int row, int lineType) {
         for (int c = 0; c < count; ++c) {
             cells.push_back({line.GetChar(c), line.GetByte(c), line.GetForeColour(c), line.GetBackColour(c),
                              line.GetAttr(c), line.GetMapping(c)});
-            line.GetCharInfoEx(c)->ReInitialize();
+            line.ReInitializeCell(c);
         }
         auto put = [&line](int column, const Cell& cell) {
             line.SetCharacterValues(column, cell.ch, cell.b);

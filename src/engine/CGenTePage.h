@@ -346,6 +346,16 @@ public:
     void Set_VAWriteOnce_Off(int row, int column);
     int Is_VAWriteOnce(int row, int column);
     CCharInfoEx* GetCharInfoEx(int row, int column);
+    // Spreading a field attribute leaves whole screen rows without attribute cells that hold one
+    // attribute word and mapping. The page keeps the last run of such rows and watches their lines, so
+    // that a later spread of the same attribute passes the run in one step while none of them changed
+    // (of two runs apart, the longer).
+    // QuietRowsEnd: the end of the kept run that holds row for attr and mapping, else row itself.
+    int QuietRowsEnd(int row, DWORD attr, CAttributeMap* mapping) const;
+    // The line of the row reports its next change to the page (before KeepQuietRows names its row).
+    void WatchQuietRow(int row);
+    // Rows [from, to), each watched or in the kept run, hold attr and mapping and no attribute cell.
+    void KeepQuietRows(int from, int to, DWORD attr, CAttributeMap* mapping);
 
     // ---- Text extraction ----
     // Results count the elements written; the caller gives room for them. On a double-width line each
@@ -510,6 +520,32 @@ public:
     unsigned m_nStoreChanges = 0;
 
 private:
+    // What rows are: the lines they show, their width, and the changes watched lines reported.
+    struct RowsStamp {
+        unsigned storeChanges = 0;
+        int viewTop = 0;
+        int reservedTop = 0;
+        int columns = 0;
+        unsigned lineChanges = 0;
+        bool operator==(const RowsStamp&) const = default;
+    };
+    struct QuietRows {
+        int from = 0;
+        int to = 0; // empty: none kept
+        DWORD attr = 0;
+        CAttributeMap* mapping = nullptr;
+        RowsStamp stamp;
+    };
+    QuietRows m_QuietRows;
+    // Counted up by a watched line at its first change.
+    unsigned m_nQuietLineChanges = 0;
+    RowsStamp CurrentRowsStamp() const {
+        return {m_nStoreChanges, m_nViewTop, m_nReservedTop, m_nColumns, m_nQuietLineChanges};
+    }
+    bool QuietRowsKept() const {
+        return m_QuietRows.from < m_QuietRows.to && m_QuietRows.stamp == CurrentRowsStamp();
+    }
+
     // The lines of the screen rows (from the view top on) by row, valid while the store's change count
     // and view top are those it was taken at: indexing the deque costs more than writing a character.
     mutable std::vector<CLineInfo*> m_RowCache;

@@ -1,6 +1,10 @@
 // The page's attribute words, write-protect mode, and the attribute bits, URL, transmit-block and
 // visual-attribute marks of single cells.
 #include "engine/CGenTePage.h"
+
+#include <algorithm>
+#include <utility>
+
 #include "engine/CTeData.h"
 #include "rules/CAttributeMap.h"
 #include "rules/CParsedURL.h"
@@ -177,19 +181,45 @@ int CGenTePage::GetETX(int row, int column) {
 }
 
 void CGenTePage::Set_Visual_On(int row, int column, DWORD value) {
-    GetCharInfoEx(row, column)->SetVisualAttribute(value);
+    Line(row).SetVisualAttribute(column, value);
 }
 
 void CGenTePage::Set_Visual_Off(int row, int column) {
-    GetCharInfoEx(row, column)->RemoveVisualAttribute();
+    Line(row).RemoveVisualAttribute(column);
 }
 
 int CGenTePage::Is_Visual_On(int row, int column) {
-    return GetCharInfoEx(row, column)->IsVisualAttribute();
+    return std::as_const(Line(row)).GetCharInfoEx(column)->IsVisualAttribute();
 }
 
 DWORD CGenTePage::Get_Visual_Attribute(int row, int column) {
-    return GetCharInfoEx(row, column)->GetVisualAttribute();
+    return std::as_const(Line(row)).GetCharInfoEx(column)->GetVisualAttribute();
+}
+
+int CGenTePage::QuietRowsEnd(int row, DWORD attr, CAttributeMap* mapping) const {
+    const QuietRows& q = m_QuietRows;
+    if (row < q.from || row >= q.to || attr != q.attr || mapping != q.mapping || !QuietRowsKept())
+        return row;
+    return q.to;
+}
+
+void CGenTePage::WatchQuietRow(int row) {
+    GetCurrentLineInfo(row)->WatchChanges(&m_nQuietLineChanges);
+}
+
+void CGenTePage::KeepQuietRows(int from, int to, DWORD attr, CAttributeMap* mapping) {
+    QuietRows& q = m_QuietRows;
+    if (QuietRowsKept()) {
+        if (attr == q.attr && mapping == q.mapping && from <= q.to && to >= q.from) {
+            q.from = std::min(from, q.from);
+            q.to = std::max(to, q.to);
+            return;
+        }
+        // Short runs cost little to walk again: the longer is kept.
+        if (to - from < q.to - q.from)
+            return;
+    }
+    q = {from, to, attr, mapping, CurrentRowsStamp()};
 }
 
 void CGenTePage::Set_VAWriteOnce_On(int row, int column) {

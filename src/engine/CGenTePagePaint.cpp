@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/CGenTePage.h"
@@ -242,7 +243,7 @@ void CPagePainter::Paint(const RECT& cells, POINT origin) {
 
 void CPagePainter::ResolveCell(int column, CellLook& look) {
     const DWORD attr = m_pLine->GetAttr(column);
-    CCharInfoEx* info = m_pLine->GetCharInfoEx(column);
+    const CCharInfoEx* info = std::as_const(*m_pLine).GetCharInfoEx(column);
     look = CellLook{};
     look.soft = (attr & TE_ATTR_DOWNLOAD) != 0;
     look.lastInvisibleReverse = info->GetLastAttrInvisibleReverse();

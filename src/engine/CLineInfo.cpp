@@ -1,6 +1,8 @@
 // Cell arrays of one line and the display text with rule substitutions.
 #include "engine/CLineInfo.h"
 
+#include <algorithm>
+
 #include "platform/CException.h"
 #include "rules/CAttributeMap.h"
 #include "rules/CParsedURL.h"
@@ -46,6 +48,8 @@ void CLineInfo::InsertAt(int at, int count, WORD ch, BYTE b, DWORD fore, DWORD b
     m_arrMappings.insert(m_arrMappings.begin() + at, n, mapping);
     m_arrCharInfo.insert(m_arrCharInfo.begin() + at, n, CCharInfoEx());
     m_bNeedsFaceLifting = TRUE;
+    ForgetFill();
+    FindVisualColumns();
 }
 
 void CLineInfo::Append(int count, WORD ch, BYTE b, DWORD fore, DWORD back, DWORD attr,
@@ -75,6 +79,8 @@ void CLineInfo::Reset(int count, WORD ch, BYTE b, DWORD fore, DWORD back, DWORD 
     while (m_arrCharInfo.size() < n)
         m_arrCharInfo.emplace_back();
     m_bNeedsFaceLifting = TRUE;
+    ForgetFill();
+    m_arrVisualColumns.clear();
 }
 
 void CLineInfo::RemoveAt(int at, int count) {
@@ -90,6 +96,88 @@ void CLineInfo::RemoveAt(int at, int count) {
     m_arrMappings.erase(m_arrMappings.begin() + at, m_arrMappings.begin() + at + count);
     m_arrCharInfo.erase(m_arrCharInfo.begin() + at, m_arrCharInfo.begin() + at + count);
     m_bNeedsFaceLifting = TRUE;
+    ForgetFill();
+    FindVisualColumns();
+}
+
+bool CLineInfo::FillCellAttrs(int from, int to, DWORD attr, CAttributeMap* mapping) {
+    from = std::max(from, 0);
+    to = std::min(to, GetCount());
+    if (from >= to)
+        return false;
+    bool wrote = false;
+    const auto fill = [&](int first, int end) {
+        for (int c = first; c < end; ++c) {
+            const auto k = static_cast<std::size_t>(c);
+            if (m_arrCharInfo[k].IsVisualAttribute())
+                continue;
+            WriteCellAttr(k, attr, mapping);
+            wrote = true;
+        }
+    };
+    if (m_nFilledFrom >= m_nFilledTo || m_dwFilledAttr != attr || m_pFilledMapping != mapping) {
+        fill(from, to);
+        m_nFilledFrom = from;
+        m_nFilledTo = to;
+        m_dwFilledAttr = attr;
+        m_pFilledMapping = mapping;
+        ForgetChanges();
+    } else {
+        // What the last fill did not reach, and what changed since.
+        fill(from, std::min(to, m_nFilledFrom));
+        fill(std::max(from, m_nFilledTo), to);
+        fill(std::max({from, m_nFilledFrom, m_nChangedFrom}), std::min({to, m_nFilledTo, m_nChangedTo}));
+        if (to < m_nFilledFrom || from > m_nFilledTo) {
+            m_nFilledFrom = from;
+            m_nFilledTo = to;
+            ForgetChanges();
+        } else {
+            m_nFilledFrom = std::min(from, m_nFilledFrom);
+            m_nFilledTo = std::max(to, m_nFilledTo);
+            // The changes left are those outside [from, to); on both sides, the range keeps holding them.
+            if (m_nChangedFrom >= from && m_nChangedTo <= to)
+                ForgetChanges();
+            else if (m_nChangedFrom >= from)
+                m_nChangedFrom = std::max(m_nChangedFrom, to);
+            else if (m_nChangedTo <= to)
+                m_nChangedTo = std::min(m_nChangedTo, from);
+        }
+    }
+    if (wrote)
+        Changed();
+    return wrote;
+}
+
+void CLineInfo::SetVisualAttribute(int i, DWORD value) {
+    const std::size_t k = Check(i);
+    CCharInfoEx& info = m_arrCharInfo[k];
+    if (!info.IsVisualAttribute())
+        m_arrVisualColumns.insert(std::lower_bound(m_arrVisualColumns.begin(), m_arrVisualColumns.end(), i),
+                                  i);
+    info.SetVisualAttribute(value);
+    NoteChange(k);
+}
+
+void CLineInfo::RemoveVisualAttribute(int i) {
+    const std::size_t k = Check(i);
+    CCharInfoEx& info = m_arrCharInfo[k];
+    if (info.IsVisualAttribute())
+        m_arrVisualColumns.erase(std::lower_bound(m_arrVisualColumns.begin(), m_arrVisualColumns.end(), i));
+    info.RemoveVisualAttribute();
+    NoteChange(k);
+}
+
+void CLineInfo::ReInitializeCell(int i) {
+    RemoveVisualAttribute(i);
+    m_arrCharInfo[static_cast<std::size_t>(i)].ReInitialize();
+}
+
+void CLineInfo::FindVisualColumns() {
+    m_arrVisualColumns.clear();
+    for (std::size_t k = 0; k < m_arrCharInfo.size(); ++k) {
+        if (m_arrCharInfo[k].IsVisualAttribute())
+            m_arrVisualColumns.push_back(static_cast<int>(k));
+    }
 }
 
 CAttributeMap* CLineInfo::GetVisualMapping(int i) const {

@@ -624,13 +624,12 @@ void CTeData::ModifyUsingColourMapAndAttributes(DWORD* foreground, DWORD* backgr
 
 BOOL CTeData::CheckLineForVisualAttribute(int row) {
     CGenTePage* page = m_pCurrentPage;
-    for (int c = 0; c < page->m_nColumns; ++c) {
-        if (page->Is_Visual_On(row, c))
-            return TRUE;
-    }
-    return FALSE;
+    const std::vector<int>& columns = page->GetCurrentLineInfo(row)->GetVisualColumns();
+    return !columns.empty() && columns.front() < page->m_nColumns ? TRUE : FALSE;
 }
 
+// Lines know their attribute cells and what they were last filled with, and the page the last run of
+// whole rows filled with one attribute: a field filled again with what it holds costs only what changed.
 void CTeData::UpdateForVisualAttrib(int fromStart) {
     CGenTePage* page = m_pCurrentPage;
     const DWORD attr = page->m_dwInUseAttr & TE_ATTR_VISUAL_MASK;
@@ -639,34 +638,65 @@ void CTeData::UpdateForVisualAttrib(int fromStart) {
     const int lastRow = m_bVisualAttributeToEnd ? page->m_nRows - 1 : page->m_nCursorRow;
     bool metOne = false;
     CAttributeMap* const mapping = page->GetAttributeMapping(attr);
+    // Whole rows met without attribute cells, from quietFrom on (none while negative).
+    int quietFrom = -1;
+    const auto keepQuiet = [&](int to) {
+        if (quietFrom >= 0 && to > quietFrom)
+            page->KeepQuietRows(quietFrom, to, attr, mapping);
+        quietFrom = -1;
+    };
     for (int row = firstRow; row <= lastRow; ++row) {
-        const int startColumn = column;
-        bool stop = false;
-        for (; column < page->m_nColumns; ++column) {
-            if (page->Is_Visual_On(row, column)) {
-                if (fromStart || (metOne && !m_bVisualAttributePassOver)) {
-                    stop = true;
-                    break;
-                }
-                metOne = true;
+        if (column == 0) {
+            const int quietEnd = page->QuietRowsEnd(row, attr, mapping);
+            if (quietEnd > row) {
+                if (quietFrom < 0)
+                    quietFrom = row;
+                row = std::min(quietEnd, lastRow + 1) - 1;
                 continue;
             }
-            page->Set_Char_Attr(row, column, attr, mapping);
         }
-        InvalidateCharRect(row, startColumn, page->m_nColumns - startColumn, 1);
-        if (stop)
+        CLineInfo* line = page->GetCurrentLineInfo(row);
+        // The first attribute cell met is passed over (unless spreading from the start); a later one stops
+        // the spreading unless attributes pass over them.
+        int stop = page->m_nColumns;
+        bool anyVisual = false;
+        for (const int visual : line->GetVisualColumns()) {
+            if (visual < column)
+                continue;
+            if (visual >= page->m_nColumns)
+                break;
+            anyVisual = true;
+            if (fromStart || (metOne && !m_bVisualAttributePassOver)) {
+                stop = visual;
+                break;
+            }
+            metOne = true;
+        }
+        if (line->FillCellAttrs(column, stop, attr, mapping))
+            InvalidateCharRect(row, column, page->m_nColumns - column, 1);
+        if (stop < page->m_nColumns) {
+            keepQuiet(row);
             return;
+        }
+        if (column == 0 && !anyVisual && row >= page->m_nReservedTop) {
+            page->WatchQuietRow(row);
+            if (quietFrom < 0)
+                quietFrom = row;
+        } else {
+            keepQuiet(row);
+        }
         column = 0;
     }
+    keepQuiet(lastRow + 1);
 }
 
 DWORD CTeData::GetVisualAttribute() {
     CGenTePage* page = m_pCurrentPage;
     for (int row = page->m_nRows - 1; row >= 0; --row) {
-        for (int c = page->m_nColumns - 1; c >= 0; --c) {
-            if (page->Is_Visual_On(row, c))
-                return page->Get_Visual_Attribute(row, c);
-        }
+        const std::vector<int>& columns = page->GetCurrentLineInfo(row)->GetVisualColumns();
+        const auto last = std::lower_bound(columns.begin(), columns.end(), page->m_nColumns);
+        if (last != columns.begin())
+            return page->Get_Visual_Attribute(row, *std::prev(last));
     }
     return TE_ATTR_ERASABLE;
 }

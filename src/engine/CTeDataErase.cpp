@@ -91,7 +91,7 @@ void CTeData::EraseCell(CGenTePage* page, CLineInfo* line, int column, WCHAR fil
 
     CCharInfoEx* info = line->GetCharInfoEx(column);
     if (m_bVisualAttributesInUse)
-        info->RemoveVisualAttribute();
+        line->RemoveVisualAttribute(column);
     EraseColours(page, line, column, currentAttributes != 0, attr);
     info->SetAttributeSTX(0);
     info->SetAttributeETX(0);

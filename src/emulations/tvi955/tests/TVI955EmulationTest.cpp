@@ -4,13 +4,18 @@
 // key programming and the plug-in's exports.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "emulations/sco/tests/ScoTestSupport.h"
 #include "emulations/tvi955/CTVI955TE.h"
 #include "engine/CGenTePage.h"
+#include "engine/CLineInfo.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
 
@@ -336,6 +341,77 @@ TEST(TVI955Output, SplitAtEveryBytePositionGivesTheSameScreen) {
     EXPECT_EQ(whole.Row(0).substr(0, 1), "E") << whole.Screen();
     EXPECT_EQ(whole.Row(2), "   A rev" + std::string(71, ' ') + "└");
     EXPECT_EQ(whole.Row(4), "     x┌─┐");
+}
+
+// Everything a cell shows of its field attributes: the attribute word, the appearance (by the attribute
+// that maps to it, the terminals' maps being their own), the last invisible/reverse value and the mark.
+std::vector<std::string> FieldCells(CGenTePage* page) {
+    std::map<const CAttributeMap*, DWORD> attributeOf;
+    for (DWORD attr = TE_ATTR_VISUAL_MASK + 1; attr-- > 0;)
+        attributeOf[page->GetAttributeMapping(attr)] = attr;
+    std::vector<std::string> rows;
+    for (int r = 0; r < page->m_nRows; ++r) {
+        const CLineInfo& line = *page->GetCurrentLineInfo(r);
+        std::string row;
+        std::vector<int> marked;
+        for (int c = 0; c < page->m_nColumns; ++c) {
+            const CCharInfoEx* info = line.GetCharInfoEx(c);
+            const auto mapped = attributeOf.find(line.GetMapping(c));
+            row += std::to_string(line.GetAttr(c)) + "/" +
+                   (mapped == attributeOf.end() ? std::string("?") : std::to_string(mapped->second)) + "/" +
+                   std::to_string(info->GetLastAttrInvisibleReverse()) +
+                   (info->IsVisualAttribute() ? "v" + std::to_string(info->GetVisualAttribute()) : "") + " ";
+            if (info->IsVisualAttribute())
+                marked.push_back(c);
+        }
+        EXPECT_EQ(line.GetVisualColumns(), marked) << "row " << r;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Random host streams with field attributes, fed a byte at a time to two terminals: one as it runs, one
+// whose lines forget after every byte what they were last filled with, so that every field is filled
+// cell by cell. Both show the same, cell for cell.
+TEST(TVI955VisualAttributes, RandomStreamsShowTheSameWhateverLinesRememberOfTheirFills) {
+    // The first 15 come often; the rest (clears, the fields' extent, out of field mode and back, the
+    // screen's colours) now and then.
+    const std::vector<std::string> controls = {
+        "\r",      "\n",        "\b",        "\t",       ESC + "j",  ESC + "t", ESC + "E", ESC + "R",
+        ESC + "W", ESC + "q",   ESC + "r",   ESC + "&",  ESC + "'",  ESC + ")", ESC + "(", ESC + "y",
+        ESC + "*", CSI + "=2h", CSI + "=2l", ESC + "F1", ESC + "F0", ESC + "b", ESC + "d"};
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<std::uint32_t>(n)); };
+        std::string stream;
+        while (stream.size() < 12000) {
+            const int kind = pick(20);
+            if (kind < 6) {
+                stream += At(pick(24), pick(80));
+            } else if (kind < 11) {
+                stream += ESC + "G" + "0124815<"[pick(8)];
+            } else if (kind < 16) {
+                for (int n = 1 + pick(12); n > 0; --n)
+                    stream += static_cast<char>('a' + pick(26));
+            } else if (pick(4) == 0) {
+                stream += controls[static_cast<std::size_t>(pick(static_cast<int>(controls.size())))];
+            } else {
+                stream += controls[static_cast<std::size_t>(pick(15))];
+            }
+        }
+        TVI remembering;
+        TVI forgetting;
+        for (const char byte : stream) {
+            remembering.Feed(std::string(1, byte));
+            forgetting.Feed(std::string(1, byte));
+            CGenTePage* page = forgetting.Page();
+            for (int r = 0; r < page->m_nRows; ++r)
+                page->GetCurrentLineInfo(r)->GetArrayPointerAttrs();
+        }
+        ASSERT_EQ(Snapshot(remembering.Page()), Snapshot(forgetting.Page()));
+        ASSERT_EQ(FieldCells(remembering.Page()), FieldCells(forgetting.Page()));
+    }
 }
 
 TEST(TVI955Keys, ProgrammingByName) {
