@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "connections/ssh/SshPlugin.h"
 #include "connections/ssh/SshResources.h"
@@ -16,6 +17,7 @@
 #include "connections/telnet/TelnetResources.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CPropertySheet.h"
+#include "support/RefusedHostNames.h"
 #include "support/TestSupport.h"
 #include "utils/MRUList.h"
 #include "utils/RegistryHelpers.h"
@@ -214,18 +216,17 @@ TEST_F(ConnectionPages, AHostNameWithAPortIsRefusedForANetworkConnectionOnly) {
 // or in brackets it is refused as an IPv4 address with a port is; a refused name stays for correction and
 // never joins the recent hosts.
 TEST_F(ConnectionPages, EveryFormOfAHostIsJudgedAlike) {
-    const struct {
+    struct Case {
         const char* typed;
         const char* reason; // nullptr: taken
-    } cases[] = {
-        {"[::1]:23", "ends in a port"},
-        {"127.0.0.1:23", "ends in a port"},
-        {"[::1]", "without them"},
-        {"-1", "begins with \"-\""},
-        {"telnet://127.0.0.1:0", "is a URL"},
-        {"::1", nullptr},
+    };
+    std::vector<Case> cases = {
+        {"[::1]:23", "ends in a port"}, {"127.0.0.1:23", "ends in a port"},   {"[::1]", "without them"},
+        {"-1", "begins with \"-\""},    {"telnet://127.0.0.1:0", "is a URL"}, {"::1", nullptr},
         {"127.0.0.1", nullptr},
     };
+    for (const auto& [name, reason] : qrt::test::kRefusedHostNames)
+        cases.push_back({name, reason});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         DeleteRegKey(HKEY_CURRENT_USER, kRemoteSystemMRUKey, 0);
