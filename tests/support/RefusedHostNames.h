@@ -11,8 +11,8 @@ struct RefusedHostName {
 };
 
 inline constexpr RefusedHostName kRefusedHostNames[] = {
-    {"esc\x1b]0;X\x07", "control character"},          // a title-setting sequence
-    {"tab\tbed.example", "control character"},          // pasted from a table
+    {"esc\x1b]0;X\x07", "control character"},             // a title-setting sequence
+    {"tab\tbed.example", "control character"},            // pasted from a table
     {"b\xe2\x82\xacr.example", "holds \"\xe2\x82\xac\""}, // a euro sign
     {"b\xc3\xbcro.local", "holds \"\xc3\xbc\""},          // a letter beyond ASCII, typed for "xn--bro-hoa"
 };

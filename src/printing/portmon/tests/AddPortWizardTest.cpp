@@ -209,8 +209,8 @@ TEST_F(AddPortWizard, TextsThatCouldNotBeReadBackAreRefusedByTheirBytes) {
             result += text;
         return result;
     };
-    const CString name = repeated("ü", 50), hostName = CString(63, 'h') + "." + CString(35, 'h'), queue = repeated("中", 33),
-                  user = repeated("ü", 15) + "x";
+    const CString name = repeated("ü", 50), hostName = CString(63, 'h') + "." + CString(35, 'h'),
+                  queue = repeated("中", 33), user = repeated("ü", 15) + "x";
     struct Step {
         int page, field;
         CString text;

@@ -139,9 +139,9 @@ TEST_F(WizardFileTest, TheHostIsJudgedAsItsConnectionLooksItUp) {
     };
     // A description that holds an escape or a bell is no text: the whole file is refused.
     for (const auto& [name, reason] : qrt::test::kRefusedHostNames)
-        cases.push_back({"telnet", name, std::string(name).find_first_of("\x1b\x07") == std::string::npos
-                                             ? reason
-                                             : "it is not text"});
+        cases.push_back(
+            {"telnet", name,
+             std::string(name).find_first_of("\x1b\x07") == std::string::npos ? reason : "it is not text"});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.transport) + " " + c.host);
         CZnltermDoc document;
