@@ -15,6 +15,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Icons.h"
 #include "utils/CAboutDlg.h"
+#include "utils/HostNames.h"
 #include "utils/MRUList.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
@@ -187,6 +188,11 @@ void CZNpingDlg::OnPing() {
     const CString host = Trimmed(m_remoteSystemList.GetWindowTextString());
     if (host.empty())
         return;
+    // A name no host can have would only fail its look-up: the user is told what is wrong with it instead.
+    if (const CString refusal = HostNameRefusal(host); !refusal.empty()) {
+        AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     const int port = PortOfService(Trimmed(m_serviceList.GetWindowTextString()));
     if (port == 0) {
         AfxMessageBox(PingString(IDS_NO_PORT));

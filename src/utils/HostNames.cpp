@@ -12,7 +12,13 @@ namespace {
 constexpr size_t kShownLength = 64;
 
 CString Quoted(const CString& host) {
-    return "\"" + (host.size() <= kShownLength ? host : host.substr(0, kShownLength) + "...") + "\"";
+    if (host.size() <= kShownLength)
+        return "\"" + host + "\"";
+    // Cut between characters, never inside one.
+    size_t length = kShownLength;
+    while (length > 0 && (static_cast<unsigned char>(host[length]) & 0xC0) == 0x80)
+        --length;
+    return "\"" + host.substr(0, length) + "...\"";
 }
 
 // The name with each control character written as ^ and its letter (^A, ^?), as a message can show it.
@@ -27,8 +33,14 @@ CString ShownControls(const CString& host) {
     return shown;
 }
 
+// The end of a reason that names a character: the message then says which characters a name may hold.
+constexpr const char kNoHostNameHasIt[] = ", which no host name has";
+
 CString Refusal(const CString& text, const CString& why) {
-    return "The host name " + Quoted(text) + " " + why + ". It was not used.";
+    CString message = "The host name " + Quoted(text) + " " + why + ". It was not used.";
+    if (why.ends_with(kNoHostNameHasIt))
+        message += CString(" ") + kHostNameCharacters;
+    return message;
 }
 
 bool HasControl(const CString& text) {
@@ -38,11 +50,28 @@ bool HasControl(const CString& text) {
     return false;
 }
 
-// Letters, digits, "-", "_" and "." in ASCII; bytes of other scripts are left to the name service, which
-// may know internationalised names (a local network's announced names).
+// Letters, digits, "-", "_" and "." in ASCII, as the name system writes every name: a name of another
+// script travels in its ASCII form ("xn--..."), which is what a user types for it.
 bool IsNameCharacter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == '.' || c >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
+}
+
+// The whole character that begins at the byte, as a message can show it: a UTF-8 sequence, or the byte
+// in hex where none begins there.
+CString CharacterAt(const CString& text, size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead >= 0xC2 && lead < 0xE0   ? 2
+                          : lead >= 0xE0 && lead < 0xF0 ? 3
+                          : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                        : 1;
+    bool whole = lead < 0x80 || (length > 1 && at + length <= text.size());
+    for (size_t i = 1; whole && i < length; ++i)
+        whole = (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80;
+    if (whole)
+        return text.substr(at, length);
+    static const char kDigits[] = "0123456789ABCDEF";
+    return CString("\\x") + kDigits[lead >> 4] + kDigits[lead & 0xF];
 }
 
 // An IPv6 address as the name service reads it, with an optional zone ("%eth0").
@@ -53,7 +82,7 @@ bool IsIPv6Address(const CString& text) {
         if (zone.empty())
             return false;
         for (const unsigned char c : zone)
-            if (!IsNameCharacter(c) || c >= 0x80)
+            if (!IsNameCharacter(c))
                 return false;
     }
     in6_addr address{};
@@ -64,9 +93,9 @@ bool IsIPv6Address(const CString& text) {
 CString NameFault(const CString& name) {
     if (name.empty())
         return "is empty";
-    for (const unsigned char c : name)
-        if (!IsNameCharacter(c))
-            return "holds \"" + CString(1, static_cast<char>(c)) + "\", which no host name has";
+    for (size_t at = 0; at < name.size(); ++at)
+        if (!IsNameCharacter(static_cast<unsigned char>(name[at])))
+            return "holds \"" + CharacterAt(name, at) + "\"" + kNoHostNameHasIt;
     // A program handed the name (a Secure Shell client) would take it for one of its options.
     if (name.front() == '-')
         return "begins with \"-\", as no host name does";

@@ -9,14 +9,20 @@
 
 #include "platform/Types.h"
 
+// Which characters a host name may hold, as every refusal of one for a character says it.
+inline constexpr const char* kHostNameCharacters =
+    "A host name may hold only letters, digits and the characters . - _ :";
+
 // The longest host name in characters (a final dot aside), and the longest part between dots.
 inline constexpr size_t kMaxHostNameLength = 253;
 inline constexpr size_t kMaxHostLabelLength = 63;
 
 // "" when the text is a host alone: a name within the name system's limits, an IPv4 address or a bare
 // IPv6 address. Otherwise what is wrong with it, as a message for the user that quotes the text's
-// beginning only: a control character, a character no host name has, a leading "-", a port after a colon,
-// an address in brackets, a URL, a name too long.
+// beginning only: a control character, a character no host name has (a name holds ASCII letters, digits,
+// ".", "-" and "_", an IPv6 address ":" too; a name of another script is typed in its "xn--" form), a
+// leading "-", a port after a colon, an address in brackets, a URL, a name too long. Every program that
+// takes a host, the port monitor's printer hosts included, judges it by this one rule.
 CString HostNameRefusal(const CString& host);
 
 // Whether a connection of the protocol looks its host name up: a serial line's or a modem's name is the

@@ -16,6 +16,7 @@
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowTypes.h"
+#include "support/RefusedHostNames.h"
 #include "utils/MRUList.h"
 #include "utils/RegistryHelpers.h"
 
@@ -201,6 +202,34 @@ TEST_F(PingDialog, AHostAndServiceOnTheCommandLineStartTheRunAtOnce) {
     ExpectRunWithPortText("23");
     CZNpingDlg dialog("127.0.0.1", "telnet");
     EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+// A host no host can have is refused with the reason, typed or named on the command line, and no run
+// starts: the run could only say that the name was not found. The name stays for correction.
+TEST_F(PingDialog, AHostNoHostCanHaveIsRefusedWithTheReasonAndNoRun) {
+    for (const auto& [name, reason] : qrt::test::kRefusedHostNames) {
+        SCOPED_TRACE(name);
+        CString typed, named;
+        Run("", [&, name = name](ModalWindow& w) {
+            EXPECT_TRUE(w.SetText(IDC_REMOTE_SYSTEM, name));
+            EXPECT_TRUE(w.SetText(IDC_SERVICE, "telnet"));
+            qrt::ui::ExpectMessageBox(IDOK, &typed);
+            EXPECT_TRUE(w.Press(IDC_PING));
+            EXPECT_EQ(w.GetText(IDC_REMOTE_SYSTEM), name);
+            EXPECT_TRUE(w.Press(IDOK));
+        });
+        EXPECT_NE(typed.find(reason), CString::npos) << typed;
+        EXPECT_NE(typed.find("It was not used."), CString::npos) << typed;
+        // With a service too the run would start at once.
+        qrt::ui::ExpectDialog(IDD_ZNPING_DIALOG, [](ModalWindow& w) {
+            EXPECT_TRUE(qrt::test::RunEventsUntil([] { return qrt::ui::PendingScripts() == 0; }));
+            EXPECT_TRUE(w.Press(IDOK));
+        });
+        qrt::ui::ExpectMessageBox(IDOK, &named);
+        CZNpingDlg dialog(name, "telnet");
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(named, typed);
+    }
 }
 
 // The system menu carries the about item: a right click on the dialog itself (not on a control, whose

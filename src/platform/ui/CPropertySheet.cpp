@@ -571,8 +571,13 @@ BOOL CPropertySheet::ChangePage(int index, int direction) {
         page = GetPage(target);
         if (!page || !CreatePageWindow(page))
             return FALSE;
-        if (page->OnSetActive())
+        if (page->OnSetActive()) {
+            // The page's program fills its controls here: a laid-out page takes the size they need, with
+            // the limits of its layout (a combo box's longest item), before the sheet is measured for it.
+            if (QWidget* w = page->GetWidget())
+                FitDialogLayout(w, false);
             break;
+        }
         // A page that refuses activation is passed over in the wizard's direction of travel.
         if (direction == 0)
             target = -1;

@@ -9,6 +9,7 @@
 #include "platform/ui/WindowApi.h"
 #include "printing/portmon/CZnpmonApp.h"
 #include "printing/portmon/PmonResources.h"
+#include "utils/HostNames.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ BOOL CCfgPage2::OnKillActive() {
     if (const CString problem = TooLongForPort("host name", m_host, kPortValueBytes); !problem.empty())
         return Refuse(*this, IDC_CFG_HOST, problem);
     if (m_isLpr && !IsValidHostName(m_host))
-        return Refuse(*this, IDC_CFG_HOST, kBadHostText);
+        return Refuse(*this, IDC_CFG_HOST, HostNameRefusal(m_host));
     return CPropertyPage::OnKillActive();
 }
 

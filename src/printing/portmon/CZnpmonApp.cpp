@@ -2,7 +2,6 @@
 #include "printing/portmon/CZnpmonApp.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "platform/TempFiles.h"
 #include "printing/portmon/PmonStrings.h"
 #include "printing/portmon/RemoteSystems.h"
+#include "utils/HostNames.h"
 #include "utils/LibraryStartup.h"
 #include "utils/RegistryHelpers.h"
 
@@ -341,12 +341,7 @@ BOOL CZnpmonApp::PrintFileViaHss(CPrinterPort& port) {
 }
 
 bool IsValidHostName(const CString& host) {
-    if (host.empty() || host.size() > 255 || host.front() == '-')
-        return false;
-    for (unsigned char c : host)
-        if (!std::isalnum(c) && c != '.' && c != '-' && c != '_' && c != ':')
-            return false;
-    return true;
+    return !host.empty() && HostNameRefusal(host).empty();
 }
 
 bool IsValidQueueOrUser(const CString& text, size_t limit) {

@@ -10,6 +10,7 @@
 #include "platform/Types.h"
 #include "printing/lpr/Lpr.h"
 #include "printing/portmon/CPrinterPort.h"
+#include "utils/HostNames.h"
 
 struct LprFunctions {
     PFN_LprSetPrintType SetPrintType = nullptr;
@@ -110,15 +111,15 @@ inline constexpr DWORD kClaimWaitMs = 10000;
 void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEventName);
 
 // The settings the spooler thread passes to the LPR library and a shell never sees: a host name or
-// address, a queue and a user of printable characters without blanks, within the library's limits.
+// address as every program of the suite takes one (HostNameRefusal, which the dialogs show when it is
+// not), a queue and a user of printable characters without blanks, within the library's limits.
 bool IsValidHostName(const CString& host);
 inline constexpr size_t kLprQueueLimit = 128; // bytes, the terminating zero included
 inline constexpr size_t kLprUserLimit = 32;
 bool IsValidQueueOrUser(const CString& text, size_t limit);
 // Why a port's host, queue or user could never carry a job (the text for the user), or nullptr when
 // all three can: the dialogs refuse such settings, and the spooler thread logs them.
-inline constexpr const char* kBadHostText =
-    "A host name may hold only letters, digits and the characters . - _ :";
+inline constexpr const char* kBadHostText = kHostNameCharacters;
 inline constexpr const char* kBadQueueText = "A print queue name may not hold blanks or control characters";
 inline constexpr const char* kBadUserText =
     "A user name may not hold blanks or control characters, and must be "

@@ -657,7 +657,9 @@ BOOL TakeFrameworkSwitches(CString& commandText) {
                 const std::size_t end = at + word.size();
                 const bool whole = (at == 0 || commandText[at - 1] == ' ') &&
                                    (end == commandText.size() || commandText[end] == ' ');
-                if (!whole) {
+                // Inside double quotes it is part of one argument (a file name that holds it), no switch.
+                const bool quoted = std::count(commandText.begin(), commandText.begin() + at, '"') % 2 != 0;
+                if (!whole || quoted) {
                     at = end;
                     continue;
                 }

@@ -15,12 +15,21 @@ bool StartsWithNoCase(const CString& text, std::size_t at, const char* word) {
 }
 
 // A word that runs to the next double quote (skipped) when it begins with one, else to the next blank
-// (left for the caller) or the end.
+// (left for the caller) or the end. Inside quotes two double quotes stand for one that the word holds.
 CString ReadWord(const CString& text, std::size_t& at) {
     if (at < text.size() && text[at] == '"') {
-        const std::size_t close = text.find('"', at + 1);
-        CString word = text.substr(at + 1, close == CString::npos ? CString::npos : close - at - 1);
-        at = close == CString::npos ? text.size() : close + 1;
+        CString word;
+        for (++at; at < text.size(); ++at) {
+            if (text[at] != '"') {
+                word += text[at];
+            } else if (at + 1 < text.size() && text[at + 1] == '"') {
+                word += '"';
+                ++at;
+            } else {
+                ++at;
+                break;
+            }
+        }
         return word;
     }
     const std::size_t blank = text.find(' ', at);
@@ -149,8 +158,9 @@ CString CommandTextFromArguments(const std::vector<std::string>& arguments) {
         }
         text += '"';
         for (char c : argument) {
-            if (c != '"')
-                text += c == '\t' ? ' ' : c;
+            text += c;
+            if (c == '"')
+                text += c;
         }
         text += '"';
     }

@@ -8,9 +8,10 @@
 //     -name=HOST      the host of the first session; empty asks for one ("name=" without case)
 //     -s              silent: no splash
 //     -w FILE         a session description file; FILE may be in double quotes
-// Every other word is part of the session file name; successive words are joined without a blank. An
-// unknown switch (any other letter, or an "S" not followed by "TEALTH") ends the parse: it is kept, with
-// the word that begins with its letter, as the unknown switch, for start-up to refuse.
+// A word in double quotes holds a double quote of its own as two. Every other word is part of the session
+// file name; successive words are joined without a blank. An unknown switch (any other letter, or an "S" not
+// followed by "TEALTH") ends the parse: it is kept, with the word that begins with its letter, as the unknown
+// switch, for start-up to refuse.
 #pragma once
 
 #include <functional>
@@ -57,9 +58,9 @@ public:
 CString TerminalCommandLineUsage();
 
 // The command text of a program's arguments: joined with blanks, each argument that could otherwise
-// split into several words or switches (blanks, double quotes, an absolute path) put in double quotes,
-// with any double quote of its own left out. An argument from outside (a URL the desktop hands over) thus
-// stays one plain word and can never add a switch.
+// split into several words or switches (blanks, tabs, double quotes, an absolute path) put in double
+// quotes, a double quote of its own doubled. An argument from outside (a URL the desktop hands over) thus
+// stays one word that reads back as it was, whatever it holds, and can never add a switch.
 CString CommandTextFromArguments(const std::vector<std::string>& arguments);
 
 // A container starts the program with "/Embedding", the in-place channel's name and the object's file

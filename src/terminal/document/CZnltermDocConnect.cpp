@@ -35,6 +35,7 @@
 #include "utils/CLoginDlg.h"
 #include "utils/ErrorValue.h"
 #include "utils/HostAccessList.h"
+#include "utils/HostNames.h"
 #include "utils/MRUList.h"
 #include "utils/RegistryHelpers.h"
 
@@ -310,6 +311,15 @@ int CZnltermDoc::OpenConnection() {
     // Nothing to connect through, whatever the sheet answered.
     if (missing(m_pConnectInfo->GetProtocolName()))
         return 0;
+    // The host may come from a session or connection file edited by hand, setup defaults, or a client
+    // that set it before it changed the protocol: none of it reaches a look-up or a title unjudged.
+    if (const CString refusal =
+            HostNameRefusal(m_pConnectInfo->GetHostName() ? m_pConnectInfo->GetHostName() : "",
+                            m_pConnectInfo->GetProtocolName());
+        !refusal.empty()) {
+        AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
     SetProtocolFamilyValues();
     if (m_pConnectInfo->GetUserNameOption() == 2) {
         const char* login = getenv("USER");

@@ -5,6 +5,7 @@
 
 #include "RegistryFixture.h"
 #include "UiFixture.h"
+#include "support/RefusedHostNames.h"
 #include "utils/HostNames.h"
 
 using namespace qrt::test;
@@ -144,8 +145,10 @@ TEST_F(RemoteSystemPageTest, FullListCommasAndBadHostNamesAreRefusedAndCancelKee
                   w.Press(IDC_ADD);
                   EXPECT_EQ(w.ItemCount(IDC_LIST), 19);
                   // The suite's one judgement of host names: every program's host box lists these.
-                  for (const std::string& bad :
-                       {std::string(300, 'h'), std::string("two words"), std::string("host:23")}) {
+                  std::vector<std::string> refused = {std::string(300, 'h'), "two words", "host:23"};
+                  for (const auto& [name, reason] : qrt::test::kRefusedHostNames)
+                      refused.emplace_back(name);
+                  for (const std::string& bad : refused) {
                       CString refusal;
                       w.SetText(IDC_NEW, bad.c_str());
                       qrt::ui::ExpectMessageBox(IDOK, &refusal);

@@ -96,7 +96,10 @@ TEST(HostNames, EveryFormGetsTheOneJudgement) {
     } cases[] = {
         {"host.example", nullptr, "host.example", 0, nullptr},
         {"my_pc", nullptr, "my_pc", 0, nullptr},
-        {"b\xc3\xbcro.local", nullptr, "b\xc3\xbcro.local", 0, nullptr},
+        {"xn--bro-hoa.local", nullptr, "xn--bro-hoa.local", 0, nullptr},
+        {"b\xc3\xbcro.local", "holds \"\xc3\xbc\"", nullptr, 0, "holds \"\xc3\xbc\""},
+        {"b\xe2\x82\xacr.example:23", "ends in a port", nullptr, 0, "holds \"\xe2\x82\xac\""},
+        {"fe80::1%\xc3\xbc", "neither", nullptr, 0, "neither"},
         {"127.0.0.1", nullptr, "127.0.0.1", 0, nullptr},
         {"::1", nullptr, "::1", 0, nullptr},
         {"fe80::1%eth0", nullptr, "fe80::1%eth0", 0, nullptr},
@@ -149,6 +152,31 @@ TEST(HostNames, EveryFormGetsTheOneJudgement) {
             EXPECT_EQ(port, 7);
         }
     }
+}
+
+// A character no host name has is named whole, as the user typed it (a byte that begins no character in
+// hex), and the message says which characters a name may hold, as every program that takes a host says it.
+TEST(HostNames, ACharacterNoHostNameHasIsNamedWholeWithTheCharactersANameMayHold) {
+    const struct {
+        std::string host;
+        const char* named;
+    } cases[] = {
+        {"b\xe2\x82\xacr", "holds \"\xe2\x82\xac\","},
+        {"\xf0\x9f\x98\x80.example", "holds \"\xf0\x9f\x98\x80\","},
+        {"cut\xe2\x82", "holds \"\\xE2\","},
+        {"latin\xff", "holds \"\\xFF\","},
+        {"print server", "holds \" \","},
+        {"a/b", "holds \"/\","},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const CString refusal = HostNameRefusal(c.host);
+        EXPECT_NE(refusal.find(c.named), CString::npos) << refusal;
+        EXPECT_TRUE(refusal.ends_with(std::string("It was not used. ") + kHostNameCharacters)) << refusal;
+    }
+    // A long name is cut between its characters where the message stops repeating it.
+    const CString refusal = HostNameRefusal(std::string(63, 'a') + "\xe2\x82\xac" + std::string(10, 'b'));
+    EXPECT_NE(refusal.find("\"" + std::string(63, 'a') + "...\""), CString::npos) << refusal;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowTypes.h"
+#include "support/RefusedHostNames.h"
 #include "support/TestSupport.h"
 #include "utils/MRUList.h"
 #include "utils/PasswordScrambler.h"
@@ -492,9 +493,12 @@ TEST_F(WizardTest, AHostNoConnectionCanLookUpIsRefusedOnTheStep) {
             ASSERT_TRUE(w.SelectText(IDC_PROTOCOL, protocol));
             ASSERT_TRUE(w.Press(ID_WIZNEXT));
             ASSERT_EQ(ActiveDialog(w), IDD_REMOTE_SYSTEM);
-            for (const auto& [typed, reason] : {std::pair{"[::1]:23", "ends in a port"},
-                                                std::pair{"-1", "begins with \"-\""},
-                                                std::pair{"lab bench", "holds \" \""}}) {
+            std::vector<std::pair<const char*, const char*>> refused = {
+                {"[::1]:23", "ends in a port"}, {"-1", "begins with \"-\""}, {"lab bench", "holds \" \""}};
+            for (const auto& [name, reason] : qrt::test::kRefusedHostNames)
+                if (looked || std::string(reason) != "control character")
+                    refused.emplace_back(name, reason);
+            for (const auto& [typed, reason] : refused) {
                 w.SetText(IDC_HOST, typed);
                 CString text;
                 if (looked)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "connections/ssh/SshPlugin.h"
 #include "connections/ssh/SshResources.h"
@@ -16,6 +17,7 @@
 #include "connections/telnet/TelnetResources.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CPropertySheet.h"
+#include "support/RefusedHostNames.h"
 #include "support/TestSupport.h"
 #include "utils/MRUList.h"
 #include "utils/RegistryHelpers.h"
@@ -210,28 +212,31 @@ TEST_F(ConnectionPages, AHostNameWithAPortIsRefusedForANetworkConnectionOnly) {
     EXPECT_STREQ(info.GetHostName(), "lab:bench");
 }
 
-// Every form a host may be typed in gets the one judgement: an IPv6 address is taken bare, and with a port
-// or in brackets it is refused as an IPv4 address with a port is; a refused name stays for correction and
-// never joins the recent hosts.
+// Every form a host may be typed in gets the one judgement, for Telnet and SSH alike: an IPv6 address is
+// taken bare, and with a port or in brackets it is refused as an IPv4 address with a port is; a refused
+// name stays for correction and never joins the recent hosts.
 TEST_F(ConnectionPages, EveryFormOfAHostIsJudgedAlike) {
-    const struct {
+    struct Case {
         const char* typed;
         const char* reason; // nullptr: taken
-    } cases[] = {
-        {"[::1]:23", "ends in a port"},
-        {"127.0.0.1:23", "ends in a port"},
-        {"[::1]", "without them"},
-        {"-1", "begins with \"-\""},
-        {"telnet://127.0.0.1:0", "is a URL"},
-        {"::1", nullptr},
+    };
+    std::vector<Case> forms = {
+        {"[::1]:23", "ends in a port"}, {"127.0.0.1:23", "ends in a port"},   {"[::1]", "without them"},
+        {"-1", "begins with \"-\""},    {"telnet://127.0.0.1:0", "is a URL"}, {"::1", nullptr},
         {"127.0.0.1", nullptr},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
+    for (const auto& [name, reason] : qrt::test::kRefusedHostNames)
+        forms.push_back({name, reason});
+    std::vector<std::pair<const char*, Case>> cases;
+    for (const char* protocol : {"telnet", "ssh"})
+        for (const Case& form : forms)
+            cases.emplace_back(protocol, form);
+    for (const auto& [protocol, c] : cases) {
+        SCOPED_TRACE(std::string(protocol) + " " + c.typed);
         DeleteRegKey(HKEY_CURRENT_USER, kRemoteSystemMRUKey, 0);
         CConnectInfo info(DWORD{1}, 0);
         info.SetHostName("alpha");
-        info.SetProtocolName("telnet");
+        info.SetProtocolName(protocol);
         CString message;
         RunSheet(info, [&](ModalWindow& w) {
             EXPECT_TRUE(w.SetText(IDC_CONNECT_HOST, c.typed));

@@ -14,6 +14,7 @@
 #include "platform/ui/GdiObjects.h"
 #include "platform/ui/WindowApi.h"
 #include "support/TestSupport.h"
+#include "utils/HostNames.h"
 #include "utils/RegistryHelpers.h"
 
 namespace {
@@ -186,7 +187,7 @@ TEST_F(AddPortWizard, SettingsNoJobCouldCarryAreRefusedOnTheirStep) {
     });
     CString server, monitor = kMonitor;
     EXPECT_TRUE(host.Monitor().pfnAddPort(server.data(), nullptr, monitor.data()));
-    EXPECT_EQ(warnings[0].substr(0, 15), "A host name may");
+    EXPECT_EQ(warnings[0], HostNameRefusal("print server"));
     EXPECT_EQ(warnings[1].substr(0, 26), "A print queue name may not");
     EXPECT_EQ(warnings[2].substr(0, 19), "A user name may not");
     const CString key = MonitorRegistryPath(kMonitor) + "\\hall";
@@ -208,8 +209,8 @@ TEST_F(AddPortWizard, TextsThatCouldNotBeReadBackAreRefusedByTheirBytes) {
             result += text;
         return result;
     };
-    const CString name = repeated("ü", 50), hostName = CString(99, 'h'), queue = repeated("中", 33),
-                  user = repeated("ü", 15) + "x";
+    const CString name = repeated("ü", 50), hostName = CString(63, 'h') + "." + CString(35, 'h'),
+                  queue = repeated("中", 33), user = repeated("ü", 15) + "x";
     struct Step {
         int page, field;
         CString text;

@@ -94,7 +94,9 @@ TEST_F(ConfigSheet, SettingsNoJobCouldCarryAreRefusedWithTheReason) {
         const char* reason;
     };
     const Bad cases[] = {
-        {0, kHost, "print server", "A host name may"},
+        {0, kHost, "print server", "The host name \"print server\" holds \" \""},
+        {0, kHost, "b\xe2\x82\xacr", "The host name \"b\xe2\x82\xacr\" holds \"\xe2\x82\xac\""},
+        {0, kHost, "printer:515", "The host name \"printer:515\" ends in a port"},
         {1, kQueue, "my queue", "A print queue name may not"},
         {1, kUser, "J Doe", "A user name may not"},
         {1, kUser, "ü€中ü€中ü€中ü€中", "A user name may not"}, // 32 bytes
@@ -137,6 +139,7 @@ TEST_F(ConfigSheet, TextsThatCouldNotBeReadBackAreRefusedByTheirBytes) {
         CString text;
         const char* refusal;
     };
+    const CString longestHost = CString(63, 'h') + "." + CString(35, 'h'); // 99 bytes, a part at most 63
     const Long cases[] = {
         {0, kHost, CString(100, 'h'),
          "The host name is 100 bytes long; a host name may have at most 99 bytes."},
@@ -156,7 +159,7 @@ TEST_F(ConfigSheet, TextsThatCouldNotBeReadBackAreRefusedByTheirBytes) {
             w.SetText(cases[i].field, good);
         }
         w.SelectPage(0);
-        w.SetText(kHost, CString(99, 'h'));
+        w.SetText(kHost, longestHost);
         w.SelectPage(1);
         w.SetText(kQueue, queue);
         w.Press(IDOK);
@@ -168,7 +171,7 @@ TEST_F(ConfigSheet, TextsThatCouldNotBeReadBackAreRefusedByTheirBytes) {
     host.Unload();
     ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
     qrt::ui::ExpectModal(ModalMatch::Sheet(), [&](ModalWindow& w) {
-        EXPECT_EQ(w.GetText(kHost), CString(99, 'h'));
+        EXPECT_EQ(w.GetText(kHost), longestHost);
         w.SelectPage(1);
         EXPECT_EQ(w.GetText(kQueue), queue);
         w.Press(IDCANCEL);

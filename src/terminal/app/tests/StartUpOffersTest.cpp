@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
 #include "platform/ui/Automation.h"
+#include "support/RefusedHostNames.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CMainFrame.h"
 #include "terminal/app/CZnltermApp.h"
@@ -241,27 +243,59 @@ TEST_F(StartUpTest, EmbeddingStartMakesNoWindowAndNoOffer) {
 // A host on the command line that no host can have is refused with its reason, as it is where it is
 // typed, and never joins the recent hosts.
 TEST_F(StartUpTest, AHostNameNoHostCanHaveIsRefusedFromTheCommandLine) {
-    const std::pair<std::string, std::string> names[] = {
+    std::vector<std::pair<std::string, std::string>> names = {
         {"far.example:23", "set the port in the connection's settings"},
         {"[::1]:23", "set the port in the connection's settings"},
         {"-1", "begins with \"-\""},
         {"telnet://127.0.0.1:0", "is a URL"},
         {"bell\x07host", "control character"},
-        {"esc\x1b]0;title\x07", "control character"},
     };
-    for (const auto& [name, reason] : names) {
-        CString told;
-        qrt::ui::ExpectMessageBox(IDOK, &told);
+    for (const auto& [name, reason] : qrt::test::kRefusedHostNames)
+        names.emplace_back(name, reason);
+    // Named by the host switch, and as the one word the desktop hands over.
+    for (const auto& [name, reason] : names)
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"-name=" + name}, std::vector<std::string>{name}}) {
+            if (arguments.front() == name && (name.front() == '-' || name.starts_with("telnet:")))
+                continue; // a switch or a URL as a word of its own
+            SCOPED_TRACE(arguments.front());
+            CString told;
+            qrt::ui::ExpectMessageBox(IDOK, &told);
+            m_app = std::make_unique<CZnltermApp>();
+            m_app->m_strCommandText = CommandTextFromArguments(arguments);
+            ASSERT_TRUE(m_app->InitInstance());
+            EXPECT_NE(told.find(reason), CString::npos) << name << ": " << told;
+            ASSERT_NE(m_app->GetActiveSessionDocument(), nullptr);
+            const char* host = m_app->GetActiveSessionDocument()->GetConnectInfo()->GetHostName();
+            EXPECT_TRUE(!host || !*host) << "the session took " << host;
+            for (const CString& entry :
+                 ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList))
+                EXPECT_NE(entry, name) << "joined the recent hosts";
+            Stop();
+        }
+}
+
+// A session file's name reaches the program as one argument whatever it holds, a tab, a double quote or a
+// framework switch between blanks, and that file opens: nothing of it splits off, changes or starts the
+// program for a container.
+TEST_F(StartUpTest, ASessionFileNamedOnTheCommandLineOpensWhateverItsNameHolds) {
+    for (const std::string name :
+         {"t\tab.zzt", "say \"hi\".zzt", "a\"\" b.zzt", "x -Embedding y.zzt", "line\nbreak.zzt"}) {
+        SCOPED_TRACE(name);
+        const std::string session = qrt::test::TestHome() + "/" + name;
+        {
+            CZnltermDoc written;
+            ASSERT_TRUE(written.OnNewDocument());
+            written.GetConnectInfo()->SetHostName("named.example");
+            ASSERT_TRUE(written.OnSaveDocument(session.c_str()));
+        }
         m_app = std::make_unique<CZnltermApp>();
-        m_app->m_strCommandText = "-name=" + name;
+        m_app->m_strCommandText = CommandTextFromArguments({"-s", session});
         ASSERT_TRUE(m_app->InitInstance());
-        EXPECT_NE(told.find(reason), CString::npos) << name << ": " << told;
-        ASSERT_NE(m_app->GetActiveSessionDocument(), nullptr);
-        const char* host = m_app->GetActiveSessionDocument()->GetConnectInfo()->GetHostName();
-        EXPECT_TRUE(!host || !*host) << "the session took " << host;
-        for (const CString& entry :
-             ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList))
-            EXPECT_NE(entry, name) << "joined the recent hosts";
+        CZnltermDoc* document = m_app->GetActiveSessionDocument();
+        ASSERT_NE(document, nullptr) << "started as for a container";
+        EXPECT_EQ(document->GetPathName(), session);
+        EXPECT_STREQ(document->GetConnectInfo()->GetHostName(), "named.example");
         Stop();
     }
 }

@@ -154,7 +154,8 @@ TEST(CommandLine, ArgumentsFromOutsideStayOneWord) {
     const Case cases[] = {
         {{"-s", "a.zzt"}, "-s a.zzt"},
         {{"-w", "/tmp/dir/new session.ini"}, "-w \"/tmp/dir/new session.ini\""},
-        {{"telnet://host \"-STEALTH"}, "\"telnet://host -STEALTH\""},
+        {{"telnet://host \"-STEALTH"}, "\"telnet://host \"\"-STEALTH\""},
+        {{"t\tab.zzt"}, "\"t\tab.zzt\""},
         {{"/home/user/work.zzt"}, "\"/home/user/work.zzt\""},
         {{"/STEALTH", "/name=h", "/s"}, "/STEALTH /name=h /s"},
     };
@@ -166,6 +167,18 @@ TEST(CommandLine, ArgumentsFromOutsideStayOneWord) {
     EXPECT_EQ(line.m_strSessionFile, "telnet://host -STEALTH -w x");
     EXPECT_FALSE(line.m_bStealth);
     EXPECT_FALSE(line.m_bWizardMode);
+
+    // Each reads back as it was, as a session file and as the w switch's file.
+    for (const std::string argument : {"t\tab.zzt", "say \"hi\".zzt", "\"", "a\"\"", "\"\" -s \"",
+                                       "two\t\ttabs \"and\"\" quotes", "line\nbreak"}) {
+        SCOPED_TRACE(argument);
+        CTerminalCommandLine parsed;
+        EXPECT_EQ(parsed.Parse(CommandTextFromArguments({argument}), FALSE), 1);
+        EXPECT_EQ(parsed.m_strSessionFile, argument);
+        EXPECT_FALSE(parsed.m_bSilent);
+        EXPECT_EQ(parsed.Parse(CommandTextFromArguments({"-w", argument, "-s"}), FALSE), 2);
+        EXPECT_EQ(parsed.m_strWizardFile, argument);
+    }
 }
 
 TEST(CommandLine, FrameworkSwitchesAreTakenOutFirst) {
@@ -180,6 +193,9 @@ TEST(CommandLine, FrameworkSwitchesAreTakenOutFirst) {
         {"a.zzt -Embedding", TRUE, "a.zzt"},
         {"-Embeddings", FALSE, "-Embeddings"},
         {"\"my-Embedding.zzt\"", FALSE, "\"my-Embedding.zzt\""},
+        // A file name that holds the switch between blanks is one argument, no switch.
+        {"\"x -Embedding y.zzt\"", FALSE, "\"x -Embedding y.zzt\""},
+        {"\"a\"\" -Automation \"\"b\" -Automation", TRUE, "\"a\"\" -Automation \"\"b\""},
     };
     for (const Case& c : cases) {
         CString text = c.text;

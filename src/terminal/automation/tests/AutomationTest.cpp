@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -28,6 +29,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/OleDragDrop.h"
 #include "platform/ui/TerminationRequest.h"
+#include "support/RefusedHostNames.h"
 #include "support/TestSupport.h"
 #include "terminal/automation/CAutomationServer.h"
 #include "terminal/automation/CDdeTopic.h"
@@ -222,7 +224,10 @@ TEST_F(AutomationTest, DocumentMembersAnswerByNameAtTheirPositions) {
             DISP_E_MEMBERNOTFOUND);
 
     // A client's host gets the judgement a typed one gets; refused, it changes nothing.
-    for (const char* refused : {"[::1]:23", "127.0.0.1:23", "-1", "telnet://127.0.0.1:0"}) {
+    std::vector<const char*> refusedNames = {"[::1]:23", "127.0.0.1:23", "-1", "telnet://127.0.0.1:0"};
+    for (const auto& [name, reason] : qrt::test::kRefusedHostNames)
+        refusedNames.push_back(name);
+    for (const char* refused : refusedNames) {
         EXPECT_EQ(Call(m_dispatch, "RemoteHostName", DISPATCH_PROPERTYPUT, {CComVariant(refused)}),
                   DISP_E_EXCEPTION)
             << refused;

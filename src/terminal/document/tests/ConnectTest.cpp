@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,8 @@
 #include "engine/tests/IThinClientFake.h"
 #include "platform/Transport.h"
 #include "platform/ui/Automation.h"
+#include "support/RefusedHostNames.h"
+#include "support/TestSupport.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/DocumentStrings.h"
@@ -136,6 +139,48 @@ TEST_F(ConnectTest, SshFailuresShowTheTextOfTheirCode) {
         ++checked;
     }
     EXPECT_EQ(checked, 15);
+}
+
+// A host a session file brings (edited by hand, or written before names were judged) is judged at connect
+// as a typed one is: refused with its reason, it reaches no look-up. A serial line's label is its own but
+// for control characters.
+TEST_F(ConnectTest, AHostFromASessionFileIsJudgedBeforeAnyLookUp) {
+    const std::string path = qrt::test::TestHome() + "/edited.zzt";
+    const auto reopened = [&](const char* protocol, const char* host) {
+        {
+            CZnltermDoc written;
+            EXPECT_TRUE(written.OnNewDocument());
+            written.GetConnectInfo()->SetProtocolName(protocol);
+            written.GetConnectInfo()->SetHostName(host);
+            EXPECT_TRUE(written.OnSaveDocument(path.c_str()));
+        }
+        auto document = std::make_unique<CZnltermDoc>();
+        document->SetComms(&m_comms);
+        EXPECT_TRUE(document->OnOpenDocument(path.c_str()));
+        EXPECT_STREQ(document->GetConnectInfo()->GetHostName(), host);
+        return document;
+    };
+    for (const auto& [name, reason] : qrt::test::kRefusedHostNames) {
+        SCOPED_TRACE(name);
+        const auto document = reopened("telnet", name);
+        const int opens = m_comms.Opens();
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        EXPECT_EQ(document->OpenConnection(), 0);
+        EXPECT_NE(shown.find(reason), CString::npos) << shown;
+        EXPECT_NE(shown.find("It was not used."), CString::npos) << shown;
+        EXPECT_EQ(m_comms.Opens(), opens) << "the name reached the connection";
+    }
+    {
+        const auto label = reopened("RS232", "esc\x1b]0;X\x07");
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        EXPECT_EQ(label->OpenConnection(), 0);
+        EXPECT_NE(shown.find("control character"), CString::npos) << shown;
+    }
+    const auto label = reopened("RS232", "lab bench \xe2\x82\xac");
+    EXPECT_EQ(label->OpenConnection(), 1);
+    label->CloseConnection(TRUE);
 }
 
 TEST_F(ConnectTest, CancelledConnectAndMissingHostStaySilent) {

@@ -18,6 +18,7 @@
 #include "platform/Transport.h"
 #include "platform/ui/Automation.h"
 #include "rules/CParseDetails.h"
+#include "support/RefusedHostNames.h"
 #include "support/TestSupport.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CTerminalSettings.h"
@@ -124,16 +125,23 @@ TEST_F(WizardFileTest, AHostAloneGivesAnAutoConnectSessionThatClosesOnDisconnect
 // The description's host gets the judgement of every host name when its connection looks the name up; a
 // serial line's name is its own label.
 TEST_F(WizardFileTest, TheHostIsJudgedAsItsConnectionLooksItUp) {
-    const struct {
+    struct Case {
         const char* transport;
         const char* host;
         const char* reason; // nullptr: taken
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"telnet", "[::1]:23", "ends in a port"},
         {"telnet", "lab bench", "holds \" \""},
         {"telnet", "::1", nullptr},
         {"RS232", "lab bench", nullptr},
+        {"RS232", "lab\tbench", "control character"},
     };
+    // A description that holds an escape or a bell is no text: the whole file is refused.
+    for (const auto& [name, reason] : qrt::test::kRefusedHostNames)
+        cases.push_back(
+            {"telnet", name,
+             std::string(name).find_first_of("\x1b\x07") == std::string::npos ? reason : "it is not text"});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.transport) + " " + c.host);
         CZnltermDoc document;

@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
 #include "OptionsTestSupport.h"
+#include "connections/settings/CConnectInfo.h"
 #include "engine/CTEPrinter.h"
 #include "engine/CTeData.h"
 #include "platform/ui/LayoutCheck.h"
@@ -19,6 +22,8 @@
 #include "terminal/options/CaptureDialogs.h"
 #include "terminal/options/OptionsCommands.h"
 #include "terminal/options/OptionsResources.h"
+#include "utils/MRUList.h"
+#include "utils/RegistryHelpers.h"
 
 namespace qrt::term::options::testing {
 namespace {
@@ -294,6 +299,38 @@ TEST_F(OptionsTest, CapturePrinterSettingsDialogReturnsTheChoice) {
 
 namespace qrt::term::options::testing {
 namespace {
+
+// A host name as long as a name may be (253 characters) among the recent ones, the session's own one too,
+// leaves the sheet as wide as the other names make it, opened on any page: the host box's field scrolls
+// through the name and its open list shows it whole.
+TEST_F(OptionsTest, ALongestRecentHostDoesNotWidenTheSheet) {
+    const auto widths = [&] {
+        std::vector<LONG> shown;
+        for (const UINT command : {ID_CONFIGURE_SESSION, ID_CONNECTION_PROPERTIES}) {
+            qrt::ui::ExpectModal(ModalMatch::Sheet("Session Properties"), [&](ModalWindow& w) {
+                ASSERT_TRUE(w.SelectPage(kConnection));
+                RECT r{};
+                ::GetWindowRect(w.Handle(), &r);
+                shown.push_back(r.right - r.left);
+                EXPECT_EQ(qrt::ui::CheckWindowLayout(w.Handle()), CStringArray{});
+                w.Press(IDCANCEL);
+            });
+            RunOptionsCommand(&m_document, nullptr, command);
+        }
+        return shown;
+    };
+    DeleteRegKey(HKEY_CURRENT_USER, kRemoteSystemMRUKey, 0);
+    AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, "host.example", 20, TRUE);
+    const std::vector<LONG> usual = widths();
+    const std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                                std::string(63, 'c') + "." + std::string(61, 'd');
+    AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, longest.c_str(), 20, TRUE);
+    EXPECT_EQ(widths(), usual);
+    m_document.GetConnectInfo()->SetProtocolName("telnet");
+    m_document.GetConnectInfo()->SetHostName(longest.c_str());
+    EXPECT_EQ(widths(), usual);
+    DeleteRegKey(HKEY_CURRENT_USER, kRemoteSystemMRUKey, 0);
+}
 
 TEST_F(OptionsTest, ConnectionPropertiesShowOnlyTheConnectionPages) {
     qrt::ui::ExpectModal(ModalMatch::Sheet("Connection Properties"), [&](ModalWindow& w) {

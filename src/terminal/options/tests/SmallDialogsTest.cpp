@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "OptionsTestSupport.h"
 #include "engine/CTeData.h"
+#include "support/RefusedHostNames.h"
 #include "terminal/options/CAlternativeLineDrawing.h"
 #include "terminal/options/CCellPropertiesDlg.h"
 #include "terminal/options/CColourIntensity.h"
@@ -62,10 +64,11 @@ TEST_F(OptionsTest, RemoteSystemOffersTheHostsUsedBeforeMostRecentFirst) {
 // an IPv6 address with a port as an IPv4 address with one; a refused name stays for correction and never
 // joins the recent hosts.
 TEST_F(OptionsTest, RemoteSystemJudgesEveryFormOfAHostAlike) {
-    const struct {
+    struct Case {
         const char* typed;
         const char* reason; // nullptr: taken
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"[::1]:23", "ends in a port"},
         {"127.0.0.1:23", "ends in a port"},
         {"[fe80::1%eth0]", "without them"},
@@ -74,6 +77,8 @@ TEST_F(OptionsTest, RemoteSystemJudgesEveryFormOfAHostAlike) {
         {"::1", nullptr},
         {"fe80::1%eth0", nullptr},
     };
+    for (const auto& [name, reason] : qrt::test::kRefusedHostNames)
+        cases.push_back({name, reason});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         CRemoteDlg dialog;
