@@ -172,6 +172,15 @@ pid_t LockFileOwner(const char* lock) {
     char text[16];
     const ssize_t n = read(fd, text, sizeof text);
     close(fd);
+    // The convention's older form holds the number as the machine's own int. A process number fits in
+    // 22 bits, so that form always holds a byte that no text lock has.
+    if (n == static_cast<ssize_t>(sizeof(int)) && std::any_of(text, text + n, [](char c) {
+            return !(c >= '0' && c <= '9') && c != ' ' && c != '\n';
+        })) {
+        int pid = 0;
+        std::memcpy(&pid, text, sizeof pid);
+        return pid > 0 ? static_cast<pid_t>(pid) : 0;
+    }
     long pid = 0;
     for (ssize_t i = 0; i < n && pid < 0x7FFFFFFF; ++i) {
         if (text[i] >= '0' && text[i] <= '9')
@@ -198,11 +207,13 @@ bool IsDeviceLocked(const CString& path, bool ownCounts) {
     return false;
 }
 
-enum class LockResult { Taken, Held, NotTaken };
+enum class LockResult { Taken, Held, StaleNotOurs, NotTaken };
 
 // Takes the device's lock file for this process: Held when a live process other than this one has it.
-// A stale lock is removed. Where the lock folder cannot be written (it is not everybody's on every
-// system), the port is used without a lock: NotTaken.
+// A stale lock is removed; StaleNotOurs (`taken` naming it) when it is another user's in a folder that
+// lets only its owner remove it: left there, it would make the port look free to that user's programs,
+// which would remove it and take the line over. Where the lock folder cannot be written (it is not
+// everybody's on every system), the port is used without a lock: NotTaken.
 LockResult TakeLockFile(const CString& path, CString& taken) {
     const CString name = LockFileName(path);
     const char* folder = nullptr;
@@ -225,7 +236,10 @@ LockResult TakeLockFile(const CString& path, CString& taken) {
             if (owner != getpid() && IsProcessAlive(owner))
                 return LockResult::Held;
             // This process holds no other handle of the port (its flock was free): a lock naming it is stale.
-            unlink(lock.c_str());
+            if (unlink(lock.c_str()) != 0 && errno == EPERM) {
+                taken = lock;
+                return LockResult::StaleNotOurs;
+            }
         }
         // Written whole under a private name, then linked to its own: nobody reads a half-written lock.
         CString temporary = CString(folder) + "/LTMP.XXXXXX";
@@ -276,10 +290,44 @@ void RestoreLine(int fd, const termios& found, const char* lock) {
     RemoveOwnLockFile(lock);
 }
 
+void PutLinesBackAndEnd(int signal) {
+    qrt::RestoreOpenPortLines();
+    // The default action came back as the handler was entered: the signal, let through as the handler
+    // returns, ends the process as it would have, with its status and core.
+    raise(signal);
+}
+
+// The signals whose default action ends the process (SIGKILL aside, which cannot be caught) put the
+// lines back first; those the program handles or ignores stay its own, and so does what a signal does
+// to the program: it ends it all the same.
+void PutLinesBackAtEndingSignals() {
+    constexpr int kEnding[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                               SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                               SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+    auto install = [](int signal) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+            (current.sa_flags & SA_SIGINFO))
+            return;
+        struct sigaction action {};
+        action.sa_handler = PutLinesBackAndEnd;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal, &action, nullptr);
+    };
+    for (const int signal : kEnding)
+        install(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        install(signal);
+}
+
 // Fills a slot; -1 when they are all taken.
 int AddOpenLine(int fd, const termios& found, const CString& lock) {
     static std::once_flag once;
-    std::call_once(once, [] { std::atexit(qrt::RestoreOpenPortLines); });
+    std::call_once(once, [] {
+        std::atexit(qrt::RestoreOpenPortLines);
+        PutLinesBackAtEndingSignals();
+    });
     if (lock.size() >= PATH_MAX)
         return -1;
     for (int i = 0; i < kOpenLineSlots; ++i) {
@@ -304,6 +352,9 @@ void RemoveOpenLine(int index) {
 
 // Why the last SetCommState of this thread refused a character format (see CommStateRefusal).
 thread_local CString t_formatRefusal;
+// Why the last open of a port by this thread was refused, where its error code does not say (see
+// CommOpenRefusal).
+thread_local CString t_openRefusal;
 
 class CommObject : public qrt::KernelObject {
 public:
@@ -526,6 +577,7 @@ bool IsDeviceHeld(const CString& path) {
 
 HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
     t_formatRefusal.clear();
+    t_openRefusal.clear();
     if (creation != OPEN_EXISTING || shareMode != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -564,10 +616,14 @@ HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
     }
     ioctl(fd, TIOCEXCL);
     CString lock;
-    if (TakeLockFile(path, lock) == LockResult::Held) {
+    const LockResult locked = TakeLockFile(path, lock);
+    if (locked == LockResult::Held || locked == LockResult::StaleNotOurs) {
         ioctl(fd, TIOCNXCL);
         close(fd);
-        SetLastError(ERROR_SHARING_VIOLATION);
+        if (locked == LockResult::StaleNotOurs)
+            t_openRefusal = "The port's lock file " + lock +
+                            " is another user's and names no running program, but you may not remove it.";
+        SetLastError(locked == LockResult::Held ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     termios tio = found;
@@ -764,8 +820,8 @@ void MapSerialDevices(const CString& folder) {
         DWORD nameSize = sizeof name;
         DWORD dataSize = sizeof data - 1;
         DWORD type = 0;
-        const LONG result =
-            RegEnumValue(key, index, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize);
+        const LONG result = RegEnumValue(key, index, name, &nameSize, nullptr, &type,
+                                         reinterpret_cast<BYTE*>(data), &dataSize);
         if (result == ERROR_NO_MORE_ITEMS)
             break;
         if (result != ERROR_SUCCESS)
@@ -925,6 +981,10 @@ CString CommSettingsRefusal(const CString& port, const DCB& dcb) {
 
 CString CommStateRefusal() {
     return t_formatRefusal;
+}
+
+CString CommOpenRefusal() {
+    return t_openRefusal;
 }
 
 void RestoreOpenPortLines() {

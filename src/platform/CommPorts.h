@@ -9,9 +9,12 @@
 // locked in the convention of serial programs ("LCK..<device>" in /var/lock or /run/lock) fails with
 // ERROR_SHARING_VIOLATION: the port is in use. While open, the port holds such a lock file itself
 // (removing a stale one of an ended process); where the lock folder cannot be written it goes without.
-// When the port's last handle closes, its line gets back the settings it had before the open (raw mode,
-// speed, format, start/stop characters) and the lock file goes; RestoreOpenPortLines does the same for an
-// end of the process that closes nothing.
+// A stale lock that this user may not remove (another user's, in a sticky folder) fails the open with
+// ERROR_ACCESS_DENIED, and CommOpenRefusal names it. When the port's last handle closes, its line gets
+// back the settings it had before the open (raw mode, speed, format, start/stop characters) and the lock
+// file goes; RestoreOpenPortLines does the same for an end of the process that closes nothing, and from
+// the first open on, every signal whose default action ends the process and that the program neither
+// handles nor ignores does it too before it ends the process as it would have.
 //
 // Default configuration ("the port's settings as the system keeps them"): the text value "<port>:" of
 // HKEY_LOCAL_MACHINE "Software\Microsoft\Windows NT\CurrentVersion\Ports" in the system's mode form
@@ -208,6 +211,10 @@ CString CommSettingsRefusal(const CString& port, const DCB& dcb);
 // for the user: "The device of COM9 cannot take Even parity with 7 data bits and 1 stop bit: it keeps no
 // parity with 8 data bits and 1 stop bit." Empty when it did not fail so, or the format was not the cause.
 CString CommStateRefusal();
+// Why the last open of a port by this thread failed, for the user, where the error code does not say it:
+// "The port's lock file /var/lock/LCK..ttyS0 is another user's and names no running program, but you may
+// not remove it." Empty otherwise.
+CString CommOpenRefusal();
 // Puts the line of every port this process has open back as it was found and removes their lock files,
 // for an end of the process that closes no handle (a stop signal's default action, the loss of the
 // display; exit runs it too). The ports stay open. Safe in a signal handler.

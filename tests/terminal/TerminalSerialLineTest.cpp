@@ -1,14 +1,17 @@
 // The terminal on a serial line whose far side is a pseudo-terminal (the test holds its master only): a
-// port another program holds is said to be in use and its line is left alone; a setting the device does
-// not take is refused at Connect with what it keeps instead; and the line gets back the settings it had
-// before the session, with the port's lock file gone, whichever way the session lets the port go:
-// Disconnect, Exit, a refused connect, and a stop from outside (SIGTERM, SIGHUP, SIGINT, the display's
-// loss) with the program run on Xvfb by its own message loop as main() runs it.
+// port another program holds is said to be in use and its line is left alone; a stale lock file that may
+// not be removed is named at Connect; a setting the device does not take is refused at Connect with what
+// it keeps instead; and the line gets back the settings it had before the session, with the port's lock file
+// gone, whichever way the session lets the port go: Disconnect, Exit, a refused connect, and a stop from
+// outside (SIGTERM, SIGHUP, SIGINT, the display's loss) with the program run on Xvfb by its own message loop
+// as main() runs it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -167,6 +170,72 @@ TEST(TerminalSerialLine, ConnectOnAPortAnotherProgramHoldsSaysItIsInUse) {
                              "connection, or choose another port (Connection Properties, Configure).");
         EXPECT_EQ(line.Changed(), "");
         EXPECT_FALSE(line.Locked());
+    }
+    qrt::ui::ResetAutomation();
+}
+
+// A file of the owner that nobody may remove, root included, until the object goes and removes it: what a
+// lock of another user in the sticky lock folder is to a user who is not root. Made() is false where the
+// file system keeps no immutable files.
+class ImmutableFile {
+public:
+    ImmutableFile(const std::string& path, const std::string& text, uid_t owner) : m_path(path) {
+        qrt::test::WriteFile(path, text);
+        m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd >= 0 && fchown(m_fd, owner, owner) == 0 && ioctl(m_fd, FS_IOC_GETFLAGS, &m_flags) == 0) {
+            const int immutable = m_flags | FS_IMMUTABLE_FL;
+            m_made = ioctl(m_fd, FS_IOC_SETFLAGS, &immutable) == 0;
+        }
+    }
+    ~ImmutableFile() {
+        if (m_made)
+            ioctl(m_fd, FS_IOC_SETFLAGS, &m_flags);
+        if (m_fd >= 0)
+            close(m_fd);
+        std::filesystem::remove(m_path);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool Made() const { return m_made; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    int m_flags = 0;
+    bool m_made = false;
+};
+
+// A stale lock file of another user that this one may not remove: Connect is refused with the lock named,
+// and the line and the lock are left as they were.
+TEST(TerminalSerialLine, ConnectBesideAStaleLockThatMayNotBeRemovedNamesIt) {
+    SerialLine line;
+    const std::string lock = "/var/lock/LCK.." + line.Port().substr(line.Port().find_last_of('/') + 1);
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(ended));
+    ImmutableFile stale(lock, text, 40001);
+    if (!stale.Made())
+        GTEST_SKIP() << "the lock folder keeps no immutable files";
+    qrt::ui::ResetAutomation();
+    {
+        RunningTerminal terminal("");
+        ASSERT_TRUE(terminal.Started());
+        UseSerialLine(*terminal.Document());
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        ::SendMessage(terminal.App().m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
+        EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+        EXPECT_FALSE(terminal.Document()->IsConnected());
+        EXPECT_EQ(shown, kDeviceError + "The port's lock file " + lock +
+                             " is another user's and names no running program, but you may not remove "
+                             "it. Have its owner or the administrator remove it, or choose another port "
+                             "(Connection Properties, Configure).");
+        EXPECT_EQ(line.Changed(), "");
+        EXPECT_EQ(qrt::test::ReadFile(lock), text);
     }
     qrt::ui::ResetAutomation();
 }

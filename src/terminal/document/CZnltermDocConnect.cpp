@@ -67,6 +67,10 @@ constexpr const char* kThinClientConnectFailed = "Failed to connect to remote sy
 constexpr const char* kPortInUse =
     "The port is in use by another session or program. End that connection, or choose another port "
     "(Connection Properties, Configure).";
+// After the refusal of a port whose stale lock file this user may not remove, which names it.
+constexpr const char* kRemoveStaleLock =
+    "Have its owner or the administrator remove it, or choose another port (Connection Properties, "
+    "Configure).";
 // After the device's refusal of a serial port's character format, which says what the device keeps.
 constexpr const char* kChooseKeptFormat =
     "Choose settings it keeps for the port (Connection Properties, Configure, Properties).";
@@ -276,8 +280,11 @@ void CZnltermDoc::ReportConnectError(int code) {
                 device = "COM1";
         }
         // A port that another session or program holds is in use, not forbidden.
-        message = DocumentText(IDS_DEVICE_ERROR_NAMED) + device + "\n\n" +
-                  (value == ERROR_SHARING_VIOLATION ? CString(kPortInUse) : systemText);
+        message = DocumentText(IDS_DEVICE_ERROR_NAMED) + device + "\n\n";
+        if (const CString refusal = qrt::CommOpenRefusal(); value == ERROR_ACCESS_DENIED && !refusal.empty())
+            message += refusal + " " + kRemoveStaleLock;
+        else
+            message += value == ERROR_SHARING_VIOLATION ? CString(kPortInUse) : systemText;
         // A character format the device does not take: which, and what it keeps instead.
         if (const CString refusal = qrt::CommStateRefusal(); value == ERROR_NOT_SUPPORTED && !refusal.empty())
             message += " " + refusal + " " + kChooseKeptFormat;

@@ -1,16 +1,19 @@
 // The serial plug-in over pseudo-terminal pairs: line settings reaching the far side's termios and the
 // line queries, data both ways with a read thread beside the writer, the close ending a waiting read,
 // the far side going away, a shell through the comms library, replay of a file, the break extra, the
-// failures of the open, a port another program holds, the port's lock file, and the line put back as it
-// was found at every end.
+// failures of the open, a port another program holds, the port's lock file in its text and binary forms
+// and one that may not be removed, and the line put back as it was found at every end, signals included.
 #include "connections/serial/SerialPlugin.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "SerialPeers.h"
@@ -25,6 +29,7 @@
 #include "platform/CommPorts.h"
 #include "platform/Comms.h"
 #include "platform/Registry.h"
+#include "platform/tests/OtherUsers.h"
 #include "platform/ui/Automation.h"
 #include "support/TestSupport.h"
 #include "utils/ErrorValue.h"
@@ -374,14 +379,57 @@ TEST_F(SerialPlugin, APortAnotherProgramHoldsIsInUseAndItsLineIsLeftAlone) {
         EXPECT_EQ(LineDifference(found, pty.Line()), "");
         EXPECT_FALSE(std::filesystem::exists(lock)) << "a lock was left for the refused port";
     }
-    const std::string theirs = LockText(getppid()); // the process that runs the tests lives on
-    qrt::test::WriteFile(lock, theirs);
-    EXPECT_EQ(Open(pty.Port()), -1);
-    EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(LineDifference(found, pty.Line()), "");
-    EXPECT_EQ(qrt::test::ReadFile(lock), theirs);
+    // The process that runs the tests lives on; its number as text, and in the convention's older form
+    // as the machine's own int.
+    const int live = getppid();
+    const std::string forms[] = {LockText(live),
+                                 std::string(reinterpret_cast<const char*>(&live), sizeof live)};
+    for (const std::string& theirs : forms) {
+        SCOPED_TRACE(theirs.size() == sizeof live ? "binary lock" : "text lock");
+        qrt::test::WriteFile(lock, theirs);
+        EXPECT_EQ(Open(pty.Port()), -1);
+        EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(LineDifference(found, pty.Line()), "");
+        EXPECT_EQ(qrt::test::ReadFile(lock), theirs);
+        if (m_id >= 0)
+            CloseTransport(std::exchange(m_id, -1));
+    }
     std::filesystem::remove(lock);
     EXPECT_GE(Open(pty.Port()), 0) << "let go, the port opens";
+}
+
+// A stale lock of another user in the sticky lock folder cannot be removed by this one: used beside it,
+// the port would look free to that user's programs, which would remove the lock and take the line over.
+// The open is refused and names the lock.
+TEST_F(SerialPlugin, AStaleLockThisUserMayNotRemoveRefusesTheOpen) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to stand for two users";
+    PtyPair pty;
+    const termios found = pty.Line();
+    ASSERT_EQ(chown(pty.Port().c_str(), qrt::test::kMe, qrt::test::kMe), 0);
+    const std::string lock = LockFileOf(pty.Port());
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string roots = LockText(ended);
+    qrt::test::WriteFile(lock, roots);
+    const std::string port = pty.Port();
+    const std::string answer = qrt::test::RunAs(qrt::test::kMe, [&port] {
+        HANDLE handle = CreateFile(("\\\\.\\" + port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+            return std::string("opened");
+        }
+        return std::to_string(GetLastError()) + ": " + qrt::CommOpenRefusal();
+    });
+    EXPECT_EQ(answer, std::to_string(ERROR_ACCESS_DENIED) + ": The port's lock file " + lock +
+                          " is another user's and names no running program, but you may not remove it.");
+    EXPECT_EQ(qrt::test::ReadFile(lock), roots);
+    EXPECT_EQ(LineDifference(found, pty.Line()), "");
+    std::filesystem::remove(lock);
 }
 
 // While connected the port holds the lock file of the convention, naming this process, so that other
@@ -442,6 +490,72 @@ TEST_F(SerialPlugin, TheLineIsPutBackAsItWasFound) {
                 reader.get();
         }
         EXPECT_EQ(LineDifference(found, pty.Line()), "");
+    }
+}
+
+// A signal whose default action ends the program (SIGQUIT as a typed Ctrl+\ sends it, SIGPIPE, SIGUSR1,
+// SIGALRM) puts the line back and removes the lock before it ends the program as it would have, by that
+// signal; one the program ignores or handles itself stays so, with the connection open.
+TEST_F(SerialPlugin, ASignalThatEndsTheProgramPutsTheLineBackFirst) {
+    enum class Before { Default, Ignored, Handled };
+    const std::pair<int, Before> cases[] = {{SIGQUIT, Before::Default}, {SIGPIPE, Before::Default},
+                                            {SIGUSR1, Before::Default}, {SIGALRM, Before::Default},
+                                            {SIGPIPE, Before::Ignored}, {SIGUSR1, Before::Handled}};
+    for (const auto& [signal, before] : cases) {
+        SCOPED_TRACE(std::string(strsignal(signal)) + (before == Before::Ignored   ? ", ignored"
+                                                       : before == Before::Handled ? ", handled"
+                                                                                   : ""));
+        PtyPair pty;
+        const termios found = pty.Line();
+        const std::string lock = LockFileOf(pty.Port());
+        int opened[2];
+        int go[2];
+        ASSERT_EQ(pipe(opened), 0);
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            static void (*const kHandled)(int) = [](int) {};
+            // As the program would have it (the tests ignore SIGPIPE, the terminal does not).
+            std::signal(signal, before == Before::Default   ? SIG_DFL
+                                : before == Before::Ignored ? SIG_IGN
+                                                            : kHandled);
+            HANDLE handle = CreateFile(("\\\\.\\" + pty.Port()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+            if (handle == INVALID_HANDLE_VALUE)
+                _exit(3);
+            char byte = 1;
+            if (write(opened[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)
+                _exit(4);
+            raise(signal);
+            struct sigaction now {};
+            sigaction(signal, nullptr, &now);
+            _exit(now.sa_handler == (before == Before::Ignored ? SIG_IGN : kHandled) ? 0 : 5);
+        }
+        ASSERT_GT(child, 0);
+        close(opened[1]);
+        close(go[0]);
+        char byte = 0;
+        const bool open = read(opened[0], &byte, 1) == 1;
+        EXPECT_TRUE(open);
+        if (open) {
+            EXPECT_NE(LineDifference(found, pty.Line()), "") << "the port runs the line raw";
+            EXPECT_TRUE(std::filesystem::exists(lock));
+            EXPECT_EQ(write(go[1], &byte, 1), 1);
+        }
+        close(opened[0]);
+        close(go[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (before == Before::Default) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_EQ(LineDifference(found, pty.Line()), "");
+            EXPECT_FALSE(std::filesystem::exists(lock));
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        std::filesystem::remove(lock);
     }
 }
 
