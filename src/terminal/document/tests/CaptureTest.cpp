@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -69,6 +70,8 @@ void TakeAway(const std::string& folder) {
 
 // Whether the file holds exactly the bytes; told briefly when not (the texts here are long).
 ::testing::AssertionResult Holds(const std::string& path, const std::string& bytes) {
+    if (!std::filesystem::exists(path))
+        return ::testing::AssertionFailure() << path << " is not there";
     const std::string held = qrt::test::ReadFile(path);
     if (held == bytes)
         return ::testing::AssertionSuccess();
@@ -809,12 +812,12 @@ TEST_F(CaptureTest, AnotherUsersLinkOrFileInASharedFolderIsNeverWrittenThrough) 
             EXPECT_TRUE(Says(started, name + "\ncannot be written: " + refusal));
         EXPECT_TRUE(Says(stopped, refusal));
         EXPECT_TRUE(Says(stopped, kept));
-        EXPECT_EQ(qrt::test::ReadFile(kept), "root's session\r\n");
+        EXPECT_TRUE(Holds(kept, "root's session\r\n"));
         EXPECT_FALSE(std::filesystem::exists(chosen));
-        EXPECT_EQ(qrt::test::ReadFile(secret), "root's own\n");
+        EXPECT_TRUE(Holds(secret, "root's own\n"));
         EXPECT_EQ(Drain(reader), "");
         if (c.plantedTo.empty())
-            EXPECT_EQ(qrt::test::ReadFile(name), "hers\n");
+            EXPECT_TRUE(Holds(name, "hers\n"));
         else
             EXPECT_TRUE(std::filesystem::is_symlink(name));
         EXPECT_FALSE(std::filesystem::exists(buffer));
@@ -845,7 +848,7 @@ TEST_F(CaptureTest, TheReplaceQuestionNamesTheFileALinkLeadsTo) {
         m_document.StopCapture();
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
         EXPECT_TRUE(Says(asked, link + "\nleads to\n" + file + "\nwhich already exists. Replace it?"));
-        EXPECT_EQ(qrt::test::ReadFile(file), answer == IDYES ? "new\n" : "earlier capture\nnew\n");
+        EXPECT_TRUE(Holds(file, answer == IDYES ? "new\n" : "earlier capture\nnew\n"));
         EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
 }
@@ -909,7 +912,7 @@ TEST_F(CaptureTest, ACaptureFileMovedOrRemovedWhileCaptureRunsIsKeptInTheDocumen
         EXPECT_TRUE(Says(said, kept));
         EXPECT_TRUE(Says(said, named));
         if (c.change == Change::Replaced || c.change == Change::FullThenReplaced)
-            EXPECT_EQ(qrt::test::ReadFile(named), "the user's new file\n");
+            EXPECT_TRUE(Holds(named, "the user's new file\n"));
         else
             EXPECT_FALSE(std::filesystem::exists(named));
         std::filesystem::remove(kept);
@@ -967,7 +970,14 @@ TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
         {"delivered into the pipe at the program's end", Reader::StopsAfterTheStart, false},
         {"straight into the pipe, its reader gone", Reader::Goes, true},
     };
-    const std::string text = LinesFrom(0, 8000); // far more than a pipe holds
+    const std::string text = LinesFrom(0, 5000); // more than a pipe holds, twice over
+    // The program leaves SIGPIPE as it comes, which ends a process that writes into a pipe nobody reads
+    // any more; the tests' main ignores it.
+    const struct SignalAsItComes {
+        SignalAsItComes() { ignored = std::signal(SIGPIPE, SIG_DFL); }
+        ~SignalAsItComes() { std::signal(SIGPIPE, ignored); }
+        void (*ignored)(int) = nullptr;
+    } asTheProgramHasIt;
     m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
     m_document.m_Session.captureToNamedFile = 1;
     m_document.m_Session.captureFileName = pipe;
