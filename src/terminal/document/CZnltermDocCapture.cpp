@@ -547,10 +547,12 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
     // A capture file moved, removed or replaced while capture ran (or its folder) still takes writes, and
     // its data would go with its last descriptor: it is read back first. The named file's name now leads
     // elsewhere or nowhere, and what stands there is not the capture's: the capture is kept in the
-    // documents instead, never written there. A temporary file is delivered as usual.
+    // documents instead, never written there. A temporary file is delivered as usual; a pipe, terminal or
+    // device holds nothing to read back, its reader having what it took.
     CString left; // the named file that no longer is the capture's
-    if (m_pCaptureFile && !(m_bCaptureInNamedFile && m_pCaptureNamed ? m_pCaptureNamed->IsAtName()
-                                                                     : m_pCaptureFile->IsAtItsPath())) {
+    const BOOL inNamed = m_bCaptureInNamedFile && m_pCaptureNamed;
+    if (m_pCaptureFile && !(inNamed ? m_pCaptureNamed->IsSpecial() || m_pCaptureNamed->IsAtName()
+                                    : m_pCaptureFile->IsAtItsPath())) {
         const CString gone = m_strCaptureBuffer;
         const CString rescued = RescueCaptureFile();
         if (rescued.empty()) {

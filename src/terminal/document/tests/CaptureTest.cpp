@@ -643,6 +643,24 @@ TEST_F(CaptureTest, APipeOrDeviceIsWrittenIntoAndNeverReplaced) {
     close(reader);
     EXPECT_EQ(kind(pipe), mode_t(S_IFIFO));
 
+    // A pipe whose name is removed while capture runs holds nothing to read back: its reader has it all,
+    // and nothing is said lost or made at the name.
+    const int stillReading = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(stillReading, 0);
+    m_document.StartCapture();
+    ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
+    m_document.ProcessReceivedData("before, ", 8);
+    ASSERT_EQ(unlink(pipe.c_str()), 0);
+    m_document.ProcessReceivedData("after", 5);
+    m_document.StopCapture();
+    char all[64] = {};
+    EXPECT_EQ(read(stillReading, all, sizeof all), 13);
+    EXPECT_STREQ(all, "before, after");
+    close(stillReading);
+    EXPECT_EQ(kind(pipe), mode_t(0));
+    EXPECT_FALSE(std::filesystem::exists(Documents() + "/pipe"));
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
     CString started;
     qrt::ui::ExpectMessageBox(IDOK, &started);
     m_document.StartCapture();
@@ -808,8 +826,9 @@ TEST_F(CaptureTest, AnotherUsersLinkOrFileInASharedFolderIsNeverWrittenThrough) 
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
         const std::string refusal = c.plantedTo.empty() ? "a file that another user made in a shared folder"
                                                         : "a link that another user made in a shared folder";
-        if (!c.atStop)
+        if (!c.atStop) {
             EXPECT_TRUE(Says(started, name + "\ncannot be written: " + refusal));
+        }
         EXPECT_TRUE(Says(stopped, refusal));
         EXPECT_TRUE(Says(stopped, kept));
         EXPECT_TRUE(Holds(kept, "root's session\r\n"));
