@@ -355,6 +355,7 @@ UINT CZnltermDoc::GetCaptureNoticeMessage() {
 void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
     if (!m_bCapturing || length == 0)
         return;
+    CString failed; // the file that stopped taking writes, when it is no longer the capture's buffer
     if (m_captureHeld.empty()) {
         CString fault;
         if (m_pCaptureFile || ReopenCaptureFile(&fault)) {
@@ -372,6 +373,17 @@ void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
                 const UINT sent = std::min(m_pCaptureFile->GetLastWriteCount(), length);
                 data += sent;
                 length -= sent;
+            } else if (m_bCaptureInNamedFile && m_pCaptureNamed && !m_pCaptureNamed->IsAtName()) {
+                // Moved away before it stopped taking writes: only the open file still reaches what it
+                // holds. It is read back now, and its old name is never written (the stop sees the
+                // named stream gone from it and keeps the capture in the documents).
+                const CString rescued = RescueCaptureFile();
+                if (!rescued.empty()) {
+                    failed = m_strCaptureBuffer;
+                    m_strCaptureTarget = m_strCaptureBuffer;
+                    m_strCaptureBuffer = rescued;
+                    m_bCaptureInNamedFile = FALSE;
+                }
             }
             m_pCaptureFile->Abort();
             m_pCaptureFile.reset();
@@ -403,7 +415,7 @@ void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
         lose(length - taken);
         return;
     }
-    const CString from = m_strCaptureBuffer;
+    const CString from = failed.empty() ? m_strCaptureBuffer : failed;
     const CString cannot = "The capture file\n" + from + "\ncannot be written: " + m_strCaptureFault + ".\n";
     if (MoveCaptureOn()) {
         PostCaptureNotice(cannot + "The captured data is kept in\n" + m_strCaptureBuffer +

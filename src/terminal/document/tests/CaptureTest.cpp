@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -876,13 +877,13 @@ TEST_F(CaptureTest, TheReplaceQuestionNamesTheFileALinkLeadsTo) {
 // the stop, a person's or the program's end, the whole capture is read back and kept in the documents
 // with a box or a line on standard error, and nothing is written at the old name: not a new file there,
 // not over whatever stands there now. So too when the data had moved on from the file before (it stopped
-// taking writes) and the file is then moved away.
+// taking writes) and the file is then moved away, and when the file moved away stops taking writes.
 TEST_F(CaptureTest, ACaptureFileMovedOrRemovedWhileCaptureRunsIsKeptInTheDocuments) {
     const std::string folder = qrt::test::TestHome() + "/moved";
     const std::string named = folder + "/cap.log";
     const std::string moved = folder + "/elsewhere.log";
     const std::string kept = Documents() + "/cap.log";
-    enum class Change { Removed, Renamed, Replaced, FullThenReplaced };
+    enum class Change { Removed, Renamed, Replaced, FullThenReplaced, RenamedThenFull };
     const struct {
         const char* name;
         Change change;
@@ -893,11 +894,16 @@ TEST_F(CaptureTest, ACaptureFileMovedOrRemovedWhileCaptureRunsIsKeptInTheDocumen
         {"renamed away, another file put in its place", Change::Replaced, true},
         {"renamed away, at the program's end", Change::Renamed, false},
         {"stopped taking writes, then replaced", Change::FullThenReplaced, true},
+        {"renamed away, then stopped taking writes", Change::RenamedThenFull, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+        // The moved file must really fill: what it holds is read back through its own descriptor.
+        std::optional<SmallDisk> small;
+        if (c.change == Change::RenamedThenFull && !small.emplace(folder).Mounted())
+            continue; // a file system of its own needs root
         m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
         m_document.m_Session.captureToNamedFile = 1;
         m_document.m_Session.captureFileName = named;
@@ -917,7 +923,16 @@ TEST_F(CaptureTest, ACaptureFileMovedOrRemovedWhileCaptureRunsIsKeptInTheDocumen
             std::filesystem::rename(named, moved);
         if (c.change == Change::Replaced || c.change == Change::FullThenReplaced)
             qrt::test::WriteFile(named, "the user's new file\n");
-        Receive(m_document, c.change == Change::FullThenReplaced ? after.substr(400) : after);
+        if (c.change == Change::RenamedThenFull) {
+            qrt::test::WriteFile(folder + "/filler", std::string(64 << 10, 'f')); // as much as it takes
+            CString told;
+            qrt::ui::ExpectMessageBox(IDOK, &told);
+            Receive(m_document, after);
+            EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
+            EXPECT_TRUE(Says(told, named + "\ncannot be written: No space left on device"));
+        } else {
+            Receive(m_document, c.change == Change::FullThenReplaced ? after.substr(400) : after);
+        }
         CString stopped;
         if (c.mayAsk)
             qrt::ui::ExpectMessageBox(IDOK, &stopped);
