@@ -27,6 +27,7 @@
 #include "TerminalTestSupport.h"
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
+#include "platform/tests/OtherUsers.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
@@ -226,10 +227,14 @@ QRT_TEST_CHILD(ChoicesCharacterSetModesByClicks) {
 // Tools > Start Capture with the selected capture file in a folder that cannot be written (a file stands
 // where the folder should, which stops root too) says why and captures into a temporary file; Stop
 // Capture, the folder still not there, keeps the data in the documents and says where.
+// The selected name and the reason expected come as the third and fourth arguments when the test planted
+// what stands there; else the folder is blocked here.
 QRT_TEST_CHILD(ChoicesCaptureToAFileThatCannotBeWritten) {
     const std::string blocked = qrt::test::TestHome() + "/capture-blocked";
-    const std::string named = blocked + "/session.log";
-    qrt::test::WriteFile(blocked, "a file where the folder should be");
+    const std::string named = args.size() > 3 ? args[2] : blocked + "/session.log";
+    const std::string reason = args.size() > 3 ? args[3] : std::string();
+    if (args.size() <= 3)
+        qrt::test::WriteFile(blocked, "a file where the folder should be");
     LoopbackHost host;
     std::optional<RunningTerminal> started;
     if (const int problem = StartConnected(
@@ -249,7 +254,7 @@ QRT_TEST_CHILD(ChoicesCaptureToAFileThatCannotBeWritten) {
     if (!PumpUntil([&] { return !boxes.Texts().empty() && QApplication::activeModalWidget() == nullptr; }))
         return 13;
     const std::string said = boxes.Texts().front();
-    if (said.find(named + "\ncannot be written") == std::string::npos)
+    if (said.find(named + "\ncannot be written: " + reason) == std::string::npos)
         fail("Start Capture did not say that " + named + " cannot be written: \"" + said + "\"");
     if (!document->IsCapturing())
         fail("Start Capture did not capture at all");
@@ -266,7 +271,7 @@ QRT_TEST_CHILD(ChoicesCaptureToAFileThatCannotBeWritten) {
     // Kept in the user's documents, not in the temporary folder that logging out empties.
     CString documents;
     InitPersonalFolder(&documents);
-    const std::string kept = documents + "/session.log";
+    const std::string kept = documents + "/" + std::filesystem::path(named).filename().string();
     if (boxes.Texts().back().find(kept) == std::string::npos)
         fail("Stop Capture did not say where the data was kept: \"" + boxes.Texts().back() + "\"");
     if (qrt::test::ReadFile(kept) != "captured line\r\n")
@@ -518,6 +523,28 @@ TEST(TerminalChoices, StartCaptureSaysWhyTheSelectedFileCannotBeWrittenAndKeepsT
     EXPECT_EQ(
         qrt::test::RunChild("ChoicesCaptureToAFileThatCannotBeWritten", {desktop.Display(), session}, 90000),
         0);
+}
+
+// Another user's dangling link in a folder everyone shares, where root's capture would make the file she
+// chose: refused at Start Capture with the reason, the data kept, nothing made where it leads.
+TEST(TerminalChoices, StartCaptureRefusesAnotherUsersLinkInASharedFolder) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another local user's link needs root to be made";
+    QRT_REAL_DESKTOP(desktop);
+    const qrt::test::SharedFolders folders;
+    const std::string named = folders["tmp"] + "/qcap.log";
+    const std::string chosen = folders["private"] + "/chosen.log";
+    ASSERT_EQ(qrt::test::RunAs(qrt::test::kHer,
+                               [&] { return symlink(chosen.c_str(), named.c_str()) == 0 ? "" : "no link"; }),
+              "");
+    const std::string session = qrt::test::TestHome() + "/capture-planted.zzt";
+    EXPECT_EQ(qrt::test::RunChild(
+                  "ChoicesCaptureToAFileThatCannotBeWritten",
+                  {desktop.Display(), session, named, "a link that another user made in a shared folder"},
+                  90000),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+    EXPECT_TRUE(std::filesystem::is_symlink(named));
 }
 
 TEST(TerminalChoices, ACaptureIntoAPipeWhoseReaderStopsHoldsNeitherTheWindowNorTheStop) {
