@@ -5,14 +5,18 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
-#include <system_error>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
@@ -70,6 +74,46 @@ int LockFor(UINT nOpenFlags) {
         return writes ? LOCK_EX : LOCK_SH;
     default:
         return 0;
+    }
+}
+
+// A write into a pipe whose reader has gone fails with EPIPE instead of raising SIGPIPE, which would end
+// the program with everything it holds. The signal is held back on this thread for the write, and one the
+// write raised is taken before it is let through again.
+ssize_t WriteWithoutSignal(int fd, const void* data, size_t count) {
+    sigset_t pipe{};
+    sigset_t before{};
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    sigset_t pending{};
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    const ssize_t n = ::write(fd, data, count);
+    const int saved = errno;
+    if (n < 0 && saved == EPIPE && !alreadyPending) {
+        const struct timespec now {};
+        while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = saved;
+    return n;
+}
+
+// Waits until the descriptor can take more, or the time is up; whether it can.
+bool WaitForRoom(int fd, std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        struct pollfd room = {fd, POLLOUT, 0};
+        const int ready = ::poll(&room, 1, static_cast<int>(left.count()) + 1);
+        if (ready > 0)
+            return true; // room, or an error the next write reports
+        if (ready < 0 && errno != EINTR)
+            return false;
     }
 }
 
@@ -222,6 +266,7 @@ BOOL CFile::OpenStream(LPCSTR lpszName, FileStream& stream, FileStream::Mode mod
     m_fd = stream.TakeDescriptor();
     m_nOpenFlags = modeCreate | modeNoTruncate | modeWrite;
     m_strFilePath = FullPath(lpszName);
+    m_bSpecial = stream.IsSpecial();
     return TRUE;
 }
 
@@ -280,17 +325,28 @@ void CFile::Write(const void* lpBuf, UINT nCount) {
     if ((m_nOpenFlags & 0x3) == modeRead)
         throw MakeFileException(ERROR_ACCESS_DENIED, m_strFilePath.c_str());
     auto* in = static_cast<const char*>(lpBuf);
-    UINT done = 0;
-    while (done < nCount) {
-        ssize_t n = ::write(m_fd, in + done, nCount - done);
+    m_nLastWritten = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSpecialWriteWait);
+    while (m_nLastWritten < nCount) {
+        const ssize_t n = m_bSpecial ? WriteWithoutSignal(m_fd, in + m_nLastWritten, nCount - m_nLastWritten)
+                                     : ::write(m_fd, in + m_nLastWritten, nCount - m_nLastWritten);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (m_bSpecial && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (WaitForRoom(m_fd, until))
+                    continue;
+                struct stat st {};
+                const bool pipe = ::fstat(m_fd, &st) == 0 && S_ISFIFO(st.st_mode);
+                throw MakeFileException(ERROR_WRITE_FAULT, m_strFilePath.c_str(), EAGAIN,
+                                        pipe ? "the program reading it takes no more data"
+                                             : "it takes no more data");
+            }
             if (errno == EIO)
                 throw MakeFileException(ERROR_WRITE_FAULT, m_strFilePath.c_str());
             ThrowErrno(errno);
         }
-        done += static_cast<UINT>(n);
+        m_nLastWritten += static_cast<UINT>(n);
     }
 }
 
@@ -362,6 +418,7 @@ void CFile::Close() {
     CString path = m_strFilePath;
     m_fd = -1;
     m_nOpenFlags = 0;
+    m_bSpecial = FALSE;
     m_strFilePath.clear();
     // After EINTR the descriptor is gone on Linux; retrying could close someone else's.
     if (::close(fd) != 0 && errno != EINTR)
@@ -374,6 +431,7 @@ void CFile::Abort() {
     ::close(m_fd);
     m_fd = -1;
     m_nOpenFlags = 0;
+    m_bSpecial = FALSE;
     m_strFilePath.clear();
 }
 

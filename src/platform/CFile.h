@@ -65,6 +65,16 @@ public:
     BOOL OpenStream(LPCSTR lpszName, FileStream& stream, FileStream::Mode mode,
                     CFileException* pError = nullptr, DWORD newFileMode = 0666,
                     FileStream::Special special = FileStream::Special::Refuse);
+    // Whether the open file is a pipe, terminal or device written in place (OpenStream with
+    // Special::WriteInPlace). Such a file never holds its writer: Write waits at most kSpecialWriteWait
+    // for the other end to take the bytes, and what it has not taken by then raises CFileException with
+    // the reason ("the program reading it takes no more data"); a reader gone raises it too ("Broken
+    // pipe"), without the signal that would end the process.
+    BOOL IsSpecial() const { return m_bSpecial; }
+    static constexpr DWORD kSpecialWriteWait = 500; // milliseconds
+    // How many bytes of the last Write went out before it raised: the other end of a pipe or terminal
+    // has them, whatever becomes of the rest.
+    UINT GetLastWriteCount() const { return m_nLastWritten; }
 
     // Reads up to nCount bytes; fewer only at the end of the file.
     virtual UINT Read(void* lpBuf, UINT nCount);
@@ -103,4 +113,6 @@ protected:
     int m_fd = -1;
     UINT m_nOpenFlags = 0;
     CString m_strFilePath;
+    BOOL m_bSpecial = FALSE;
+    UINT m_nLastWritten = 0;
 };

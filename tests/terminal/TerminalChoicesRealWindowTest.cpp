@@ -1,11 +1,12 @@
 // What the user chooses in the terminal's boxes takes effect, or the user is told why it cannot, tried
 // on a real X server with a window manager and only real key events and clicks: another terminal type
 // chosen in Terminal Properties draws the screen whatever TERM name is kept, the VT220's character-set
-// modes are one choice, a capture file that cannot be written says so and loses nothing, and the Print
-// box's orientation reaches the printed pages, through CUPS and to a file.
+// modes are one choice, a capture file that cannot be written (or a pipe whose reader stops) says so and
+// loses nothing, and the Print box's orientation reaches the printed pages, through CUPS and to a file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMenu>
 #include <QTabBar>
@@ -21,7 +27,10 @@
 #include "TerminalTestSupport.h"
 #include "engine/CGenTePage.h"
 #include "engine/CTeData.h"
+#include "platform/tests/OtherUsers.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/PrivateCupsd.h"
 #include "support/RealWindow.h"
@@ -218,10 +227,14 @@ QRT_TEST_CHILD(ChoicesCharacterSetModesByClicks) {
 // Tools > Start Capture with the selected capture file in a folder that cannot be written (a file stands
 // where the folder should, which stops root too) says why and captures into a temporary file; Stop
 // Capture, the folder still not there, keeps the data in the documents and says where.
+// The selected name and the reason expected come as the third and fourth arguments when the test planted
+// what stands there; else the folder is blocked here.
 QRT_TEST_CHILD(ChoicesCaptureToAFileThatCannotBeWritten) {
     const std::string blocked = qrt::test::TestHome() + "/capture-blocked";
-    const std::string named = blocked + "/session.log";
-    qrt::test::WriteFile(blocked, "a file where the folder should be");
+    const std::string named = args.size() > 3 ? args[2] : blocked + "/session.log";
+    const std::string reason = args.size() > 3 ? args[3] : std::string();
+    if (args.size() <= 3)
+        qrt::test::WriteFile(blocked, "a file where the folder should be");
     LoopbackHost host;
     std::optional<RunningTerminal> started;
     if (const int problem = StartConnected(
@@ -241,7 +254,7 @@ QRT_TEST_CHILD(ChoicesCaptureToAFileThatCannotBeWritten) {
     if (!PumpUntil([&] { return !boxes.Texts().empty() && QApplication::activeModalWidget() == nullptr; }))
         return 13;
     const std::string said = boxes.Texts().front();
-    if (said.find(named + "\ncannot be written") == std::string::npos)
+    if (said.find(named + "\ncannot be written: " + reason) == std::string::npos)
         fail("Start Capture did not say that " + named + " cannot be written: \"" + said + "\"");
     if (!document->IsCapturing())
         fail("Start Capture did not capture at all");
@@ -258,13 +271,101 @@ QRT_TEST_CHILD(ChoicesCaptureToAFileThatCannotBeWritten) {
     // Kept in the user's documents, not in the temporary folder that logging out empties.
     CString documents;
     InitPersonalFolder(&documents);
-    const std::string kept = documents + "/session.log";
+    const std::string kept = documents + "/" + std::filesystem::path(named).filename().string();
     if (boxes.Texts().back().find(kept) == std::string::npos)
         fail("Stop Capture did not say where the data was kept: \"" + boxes.Texts().back() + "\"");
     if (qrt::test::ReadFile(kept) != "captured line\r\n")
         fail("the kept capture holds \"" + qrt::test::ReadFile(kept) + "\"");
     if (std::filesystem::exists(buffer))
         fail("the temporary capture file " + buffer + " was left behind");
+    return fail.Result();
+}
+
+// Tools > Start Capture into a named pipe whose reader stops reading: the window goes on showing what the
+// host sends and says at once that the pipe takes no more data. A stop from outside, the window hidden,
+// then ends the program within seconds although the stop offers the pipe the rest once more; the rest is
+// kept in the documents where standard error says, and nothing is lost.
+QRT_TEST_CHILD(ChoicesCaptureIntoAPipeWhoseReaderStops) {
+    const std::string pipe = qrt::test::TestHome() + "/capture-pipe";
+    std::filesystem::remove(pipe);
+    if (mkfifo(pipe.c_str(), 0600) != 0)
+        return 2;
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // open, and never read
+    if (reader < 0)
+        return 3;
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(
+            args, host.Port(), started, [&] { return host.Connected(); },
+            [&](CZnltermDoc& document) {
+                document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+                document.m_Session.captureToNamedFile = 1;
+                document.m_Session.captureFileName = pipe;
+            }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    std::string text;
+    for (int line = 0; line < 5000; ++line)
+        text += "line " + std::to_string(line) + " of the host's output\r\n";
+    text += "THE HOST'S LAST LINE\r\n";
+    {
+        qrt::test::MessageBoxAnswerer boxes(QRT_TEST_ARTEFACTS, "choices-capture-pipe");
+        if (!ChooseByKeys("t", "c"))
+            fail("Alt+T did not open the Tools menu");
+        if (!PumpUntil([&] { return terminal.Document()->IsCapturing(); }))
+            return 13;
+        host.SendInBackground(text);
+        if (!PumpUntil(
+                [&] {
+                    return FindRow(terminal.TeData(), "THE HOST'S LAST LINE") >= 0 &&
+                           !boxes.Texts().empty() && QApplication::activeModalWidget() == nullptr;
+                },
+                30000))
+            return 14;
+        const std::string said = boxes.Texts().front();
+        if (said.find(pipe + "\ncannot be written: the program reading it takes no more data") ==
+            std::string::npos)
+            fail("the window did not say that the pipe takes no more data: \"" + said + "\"");
+    }
+    AfxGetMainWnd()->ShowWindow(SW_HIDE);
+    if (!PumpUntil([] { return !AfxGetMainWnd()->IsWindowVisible(); }))
+        return 15;
+    const std::string errors = qrt::test::TestHome() + "/capture-pipe.err";
+    std::fflush(stderr);
+    const int standardError = dup(STDERR_FILENO);
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    const auto stopped = std::chrono::steady_clock::now();
+    kill(getpid(), SIGTERM);
+    terminal.Run();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+    std::fflush(stderr);
+    dup2(standardError, STDERR_FILENO);
+    close(standardError);
+    const std::string told = qrt::test::ReadFile(errors);
+    if (took > std::chrono::milliseconds(qrt::test::Scaled(5000)))
+        fail("the program took " + std::to_string(took.count()) + " ms to end after the stop");
+    std::string got;
+    char buffer[65536];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<size_t>(n));
+    close(reader);
+    CString documents;
+    InitPersonalFolder(&documents);
+    const std::string kept = documents + "/capture-pipe";
+    const std::string rest = std::filesystem::exists(kept) ? qrt::test::ReadFile(kept) : std::string();
+    if (told.find("\"" + kept + "\"") == std::string::npos)
+        fail("standard error did not say that the rest was kept as " + kept + ": \"" + told + "\"");
+    // The pipe may have taken a part of the rest at the stop as well: it is kept whole all the same.
+    if (got.empty() || text.compare(0, got.size(), got) != 0 || rest.empty() || rest.size() > text.size() ||
+        text.compare(text.size() - rest.size(), rest.size(), rest) != 0 ||
+        got.size() + rest.size() < text.size())
+        fail("the pipe got " + std::to_string(got.size()) + " bytes and the documents " +
+             std::to_string(rest.size()) + " of the " + std::to_string(text.size()) +
+             " sent, not all of them in order");
     return fail.Result();
 }
 
@@ -421,6 +522,36 @@ TEST(TerminalChoices, StartCaptureSaysWhyTheSelectedFileCannotBeWrittenAndKeepsT
     const std::string session = qrt::test::TestHome() + "/capture-blocked.zzt";
     EXPECT_EQ(
         qrt::test::RunChild("ChoicesCaptureToAFileThatCannotBeWritten", {desktop.Display(), session}, 90000),
+        0);
+}
+
+// Another user's dangling link in a folder everyone shares, where root's capture would make the file she
+// chose: refused at Start Capture with the reason, the data kept, nothing made where it leads.
+TEST(TerminalChoices, StartCaptureRefusesAnotherUsersLinkInASharedFolder) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another local user's link needs root to be made";
+    QRT_REAL_DESKTOP(desktop);
+    const qrt::test::SharedFolders folders;
+    const std::string named = folders["tmp"] + "/qcap.log";
+    const std::string chosen = folders["private"] + "/chosen.log";
+    ASSERT_EQ(qrt::test::RunAs(qrt::test::kHer,
+                               [&] { return symlink(chosen.c_str(), named.c_str()) == 0 ? "" : "no link"; }),
+              "");
+    const std::string session = qrt::test::TestHome() + "/capture-planted.zzt";
+    EXPECT_EQ(qrt::test::RunChild(
+                  "ChoicesCaptureToAFileThatCannotBeWritten",
+                  {desktop.Display(), session, named, "a link that another user made in a shared folder"},
+                  90000),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+    EXPECT_TRUE(std::filesystem::is_symlink(named));
+}
+
+TEST(TerminalChoices, ACaptureIntoAPipeWhoseReaderStopsHoldsNeitherTheWindowNorTheStop) {
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/capture-pipe.zzt";
+    EXPECT_EQ(
+        qrt::test::RunChild("ChoicesCaptureIntoAPipeWhoseReaderStops", {desktop.Display(), session}, 90000),
         0);
 }
 

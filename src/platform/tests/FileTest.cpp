@@ -1,17 +1,22 @@
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/CMemFile.h"
+#include "platform/FileStream.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,6 +205,40 @@ TEST(File, RemoveAndRenameNeverReplace) {
     e = FileError([&] { CFile::Remove(c.c_str()); });
     EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
     EXPECT_EQ(e.m_lOsError, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+}
+
+// A pipe written in place never holds its writer: what its reader does not take in time fails the write
+// with the reason, the bytes that went out counted, and a reader gone fails it without the signal that
+// would end the process.
+TEST(File, APipeWrittenInPlaceNeverHoldsItsWriter) {
+    const std::string pipe = PathOf("in-place.pipe");
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads until told
+    ASSERT_GE(reader, 0);
+    // As the program has it: the tests' main ignores the signal.
+    const auto ignored = std::signal(SIGPIPE, SIG_DFL);
+    CFile file;
+    FileStream stream;
+    ASSERT_TRUE(file.OpenStream(pipe.c_str(), stream, FileStream::Mode::Append, nullptr, 0666,
+                                FileStream::Special::WriteInPlace));
+    EXPECT_TRUE(file.IsSpecial());
+    const std::string data(4 << 20, 'x'); // more than a pipe holds
+    const CFileException full = FileError([&] { file.Write(data.data(), static_cast<UINT>(data.size())); });
+    EXPECT_NE(full.GetReason().find("the program reading it takes no more data"), CString::npos)
+        << full.GetReason();
+    std::string got;
+    char buffer[65536];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<size_t>(n));
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_EQ(got.size(), file.GetLastWriteCount());
+    close(reader);
+    const CFileException gone = FileError([&] { file.Write("more", 4); });
+    EXPECT_EQ(gone.m_lOsError, LONG(ERROR_BROKEN_PIPE));
+    EXPECT_NE(gone.GetReason().find("Broken pipe"), CString::npos) << gone.GetReason();
+    file.Abort();
+    std::signal(SIGPIPE, ignored);
 }
 
 TEST(MemFile, GrowsAndFillsGapsWithZeros) {

@@ -50,6 +50,7 @@ class CScriptEngine;
 class IScriptSession;
 class CTerminalSettings;
 class CFile;
+class FileStream;
 class CFont;
 class CZnltermDoc;
 class ITeComms;
@@ -876,6 +877,10 @@ private:
     std::unique_ptr<CFile> m_pCaptureFile;
     CString m_strCaptureBuffer;
     BOOL m_bCaptureInNamedFile = FALSE; // the buffer is the named capture file, kept at the stop
+    // The named capture file as capture opened it (at the start, or again after the connection closed),
+    // until the stop: whether its name still leads to the file the capture wrote, and whether it is a
+    // pipe, terminal or device. Null when the capture never went into it.
+    std::unique_ptr<FileStream> m_pCaptureNamed;
     // A capture file that stops taking writes hands the capture on to another file (MoveCaptureOn).
     struct CapturePart {
         CString path;
@@ -897,9 +902,9 @@ private:
     // closed the box.
     void TellCapture(const CString& text, BOOL mayAsk, const CString& line = {});
     void TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk, const CString& reason = {});
-    // The open capture file when its name no longer leads to it (it or its folder was removed): what it
-    // holds, read back into a new file (a temporary one, else in the documents); "" when it is where it
-    // was, or nothing could take it.
+    // The open capture file when its name no longer leads to it (it or its folder was moved, removed or
+    // replaced): what it holds, read back into a new file (a temporary one, else in the documents); ""
+    // when nothing could take it.
     CString RescueCaptureFile();
 
     IConfigToolbarHost* m_pConfigToolbarHost = nullptr;

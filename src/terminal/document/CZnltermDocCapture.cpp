@@ -1,8 +1,11 @@
 // Capture: the received bytes go to a capture file while capture is on; when it stops they are kept in
-// the named file, copied to a file the user chooses, or printed. A capture file that stops taking writes
-// (a full disk, a folder gone) hands the capture on to another file at once, and the user is told; one
-// removed while it still takes writes is read back at the stop. A name that is no file (a pipe, a
-// terminal, a device) is written into as it is, never replaced.
+// the named file, copied to a file the user chooses, or printed. The named file is written as every file
+// the user names is (FileStream): its links and another user's files in a shared folder are judged on what
+// is opened. A capture file that stops taking writes (a full disk, a folder gone, a pipe whose reader
+// stops) hands the capture on to another file at once, and the user is told; one moved or removed while it
+// still takes writes is read back at the stop and kept in the documents. A name that is no file (a pipe, a
+// terminal, a device) is written into as it is, never replaced and never waited on.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/Clock.h"
+#include "platform/FileStream.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageQueue.h"
 #include "platform/RegisteredNames.h"
@@ -85,38 +89,30 @@ ULONGLONG FileSize(const CString& path) {
     return file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone) ? file.GetLength() : 0;
 }
 
-// Whether the name leads to something that is no file and no folder: a pipe, a terminal, a device.
-bool NamesNoFile(const CString& path) {
-    const DWORD attributes = GetFileAttributes(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !IsRegularFile(path.c_str());
-}
-
 struct Delivered {
     BOOL ok = FALSE;
     CString reason; // why not
     CString notice; // what a replaced file could not keep
 };
 
-// The captured data goes to the file the user named: a file there is replaced as a save replaces one
-// (through a link, its mode and owner kept), a new one is the user's alone; a pipe, terminal or device is
-// written into as it is, never replaced.
+// The captured data goes to the file the user named as every such file is written: a file there is
+// replaced as a save replaces one (through a link, its mode and owner kept), a new one is the user's
+// alone; a pipe, terminal or device is written into as it is, never replaced and never waited on.
 Delivered DeliverToFile(const CString& from, const CString& to) {
     return BesideTheWindows(FileSize(from), [from, to] {
         Delivered result;
         CFile out;
         CFileException error;
-        FileReplacement replacement;
-        const bool inPlace = NamesNoFile(to);
-        if (inPlace ? !out.Open(to.c_str(), CFile::modeWrite, &error)
-                    : !out.OpenReplacement(to.c_str(), replacement, &error, 0600)) {
+        FileStream stream; // an uncommitted replacement goes with it
+        if (!out.OpenStream(to.c_str(), stream, FileStream::Mode::Replace, &error, 0600,
+                            FileStream::Special::WriteInPlace)) {
             result.reason = error.GetReason();
             return result;
         }
         try {
             if (!CopyFilePart(from, std::numeric_limits<ULONGLONG>::max(), out, &result.reason))
                 return result;
-            if (!inPlace)
+            if (!out.IsSpecial())
                 out.Flush();
             out.Close();
         } catch (const CException& e) {
@@ -124,16 +120,22 @@ Delivered DeliverToFile(const CString& from, const CString& to) {
             result.reason = e.GetReason();
             return result;
         }
-        if (!inPlace && !replacement.Commit()) {
-            result.reason = replacement.Reason();
+        if (!stream.Commit()) {
+            result.reason = stream.Reason();
             return result;
         }
-        result.notice = replacement.Notice();
+        result.notice = stream.Notice();
         result.ok = TRUE;
         return result;
     });
 }
 
+// What became of the named file that is no longer the one the capture wrote, for the user.
+CString WhatBecameOf(const CString& named) {
+    return GetFileAttributes(named.c_str()) == INVALID_FILE_ATTRIBUTES
+               ? "was moved or removed while capture ran"
+               : "was moved or replaced while capture ran (the file there now is left as it is)";
+}
 
 // The named capture file when the session names none: the user's own data folder, never a folder
 // other users share.
@@ -260,35 +262,46 @@ void CZnltermDoc::StartCapture() {
         return; // the first capture file stays open
     const CString named = NamedCaptureFile(m_Session);
     CString buffer = named;
-    UINT mode = CFile::modeCreate | CFile::modeWrite;
-    if (!named.empty() && IsRegularFile(named.c_str())) {
-        // What an earlier capture kept there is the user's: replaced only when the user says so.
-        CFile existing;
-        if (existing.Open(named.c_str(), CFile::modeRead) && existing.GetLength() > 0) {
-            existing.Close();
-            const int answer =
-                AfxMessageBox("The capture file\n" + named +
-                                  "\nalready exists. Replace it?\n(No adds the new data to its end.)",
-                              MB_YESNOCANCEL | MB_ICONQUESTION);
-            if (answer == IDCANCEL)
-                return;
-            if (answer == IDNO)
-                mode |= CFile::modeNoTruncate;
-        }
-    }
     auto file = std::make_unique<CFile>();
+    auto stream = std::make_unique<FileStream>();
     CFileException error;
     CString namedFault; // why the named file cannot take the capture
-    if (!named.empty() && !file->Open(named.c_str(), mode, &error)) {
+    ULONGLONG kept = 0;
+    // The named file is opened as every file the user names is written (its links, another user's file
+    // or link in a shared folder, a set-ID file): what is opened is what was judged. A pipe, terminal
+    // or device there is written into as it is, never waited on.
+    if (!named.empty() && !file->OpenStream(named.c_str(), *stream, FileStream::Mode::Append, &error, 0666,
+                                            FileStream::Special::WriteInPlace)) {
         namedFault = "The capture file\n" + named + "\ncannot be written: " + error.GetReason() + ".\n";
         buffer.clear();
+    } else if (!named.empty() && stream->Existed() && !file->IsSpecial() && (kept = file->GetLength()) > 0) {
+        // What an earlier capture kept there is the user's: replaced only when the user says so. The
+        // question names the file that would be replaced, not a link to it.
+        const CString& target = stream->Target();
+        const CString which = target == named ? named + "\n" : named + "\nleads to\n" + target + "\nwhich ";
+        const int answer = AfxMessageBox(
+            "The capture file\n" + which + "already exists. Replace it?\n(No adds the new data to its end.)",
+            MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return; // the file was there before: nothing of it changed
+        if (answer == IDYES) {
+            try {
+                file->SetLength(0);
+                kept = 0;
+            } catch (const CException& e) {
+                namedFault = "The capture file\n" + named + "\ncannot be written: " + e.GetReason() + ".\n";
+                file->Abort();
+                buffer.clear();
+            }
+        }
     }
     if (buffer.empty()) {
         // The data is not lost for a named file that cannot be written: it goes to a temporary file,
         // copied there when capture stops or kept where the user is told, as for a file chosen then.
+        stream.reset();
+        kept = 0;
         buffer = CreatePrivateTempFile("QRT");
-        mode = CFile::modeCreate | CFile::modeWrite;
-        if (buffer.empty() || !file->Open(buffer.c_str(), mode, &error)) {
+        if (buffer.empty() || !file->Open(buffer.c_str(), CFile::modeCreate | CFile::modeWrite, &error)) {
             const CString reason =
                 buffer.empty() ? CString("no temporary file can be made") : error.GetReason();
             if (!buffer.empty())
@@ -298,8 +311,9 @@ void CZnltermDoc::StartCapture() {
             return;
         }
     }
-    m_nCaptureKept = mode & CFile::modeNoTruncate ? file->SeekToEnd() : 0;
+    m_nCaptureKept = kept;
     m_pCaptureFile = std::move(file);
+    m_pCaptureNamed = std::move(stream);
     m_strCaptureBuffer = buffer;
     m_bCaptureInNamedFile = buffer == named;
     m_strCaptureTarget.clear();
@@ -316,16 +330,20 @@ void CZnltermDoc::StartCapture() {
 
 BOOL CZnltermDoc::ReopenCaptureFile(CString* reason) {
     auto file = std::make_unique<CFile>();
+    auto stream = std::make_unique<FileStream>();
     CFileException error;
     if (m_strCaptureBuffer.empty() ||
-        !file->Open(m_strCaptureBuffer.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite,
-                    &error)) {
+        !file->OpenStream(m_strCaptureBuffer.c_str(), *stream, FileStream::Mode::Append, &error, 0666,
+                          FileStream::Special::WriteInPlace)) {
         if (reason)
             *reason = error.GetReason();
         return FALSE;
     }
-    m_nCaptureKept = file->SeekToEnd();
+    // A pipe or device keeps nothing to count: what it took is with whoever reads it.
+    m_nCaptureKept = file->IsSpecial() ? 0 : file->GetLength();
     m_pCaptureFile = std::move(file);
+    if (m_bCaptureInNamedFile)
+        m_pCaptureNamed = std::move(stream);
     return TRUE;
 }
 
@@ -337,6 +355,7 @@ UINT CZnltermDoc::GetCaptureNoticeMessage() {
 void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
     if (!m_bCapturing || length == 0)
         return;
+    CString failed; // the file that stopped taking writes, when it is no longer the capture's buffer
     if (m_captureHeld.empty()) {
         CString fault;
         if (m_pCaptureFile || ReopenCaptureFile(&fault)) {
@@ -348,7 +367,24 @@ void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
             } catch (const CException& e) {
                 fault = e.GetReason();
             }
-            // What the failed write may have left behind the capture's bytes is not read back.
+            // What a pipe, terminal or device took is with whoever reads it: only the rest is held. What a
+            // failed write may have left in a file behind the capture's bytes is not read back.
+            if (m_pCaptureFile->IsSpecial()) {
+                const UINT sent = std::min(m_pCaptureFile->GetLastWriteCount(), length);
+                data += sent;
+                length -= sent;
+            } else if (m_bCaptureInNamedFile && m_pCaptureNamed && !m_pCaptureNamed->IsAtName()) {
+                // Moved away before it stopped taking writes: only the open file still reaches what it
+                // holds. It is read back now, and its old name is never written (the stop sees the
+                // named stream gone from it and keeps the capture in the documents).
+                const CString rescued = RescueCaptureFile();
+                if (!rescued.empty()) {
+                    failed = m_strCaptureBuffer;
+                    m_strCaptureTarget = m_strCaptureBuffer;
+                    m_strCaptureBuffer = rescued;
+                    m_bCaptureInNamedFile = FALSE;
+                }
+            }
             m_pCaptureFile->Abort();
             m_pCaptureFile.reset();
         } else {
@@ -379,7 +415,7 @@ void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
         lose(length - taken);
         return;
     }
-    const CString from = m_strCaptureBuffer;
+    const CString from = failed.empty() ? m_strCaptureBuffer : failed;
     const CString cannot = "The capture file\n" + from + "\ncannot be written: " + m_strCaptureFault + ".\n";
     if (MoveCaptureOn()) {
         PostCaptureNotice(cannot + "The captured data is kept in\n" + m_strCaptureBuffer +
@@ -413,9 +449,12 @@ BOOL CZnltermDoc::MoveCaptureOn() {
             continue;
         }
         // What the old file holds comes along, so that the capture stays one file; where it cannot
-        // (unreadable, or too much for the new place) the old file stays a part of its own.
-        BOOL carried = m_nCaptureKept == 0;
-        if (!carried) {
+        // (unreadable, or too much for the new place) the old file stays a part of its own. A pipe or
+        // device holds nothing (its reader has what it took), and a named file read only while its name
+        // still leads to it: what stands there now is not the capture's.
+        const BOOL inNamed = m_bCaptureInNamedFile && m_pCaptureNamed;
+        BOOL carried = m_nCaptureKept == 0 || (inNamed && m_pCaptureNamed->IsSpecial());
+        if (!carried && (!inNamed || m_pCaptureNamed->IsAtName())) {
             const ULONGLONG count = m_nCaptureKept;
             CFile* into = file.get();
             carried = BesideTheWindows(count == kWholeFile ? FileSize(from) : count, [&from, count, into] {
@@ -487,8 +526,6 @@ void CZnltermDoc::TellCaptureKept(const CString& wanted, const CString& kept, BO
 }
 
 CString CZnltermDoc::RescueCaptureFile() {
-    if (!m_pCaptureFile || m_pCaptureFile->IsAtItsPath())
-        return {};
     CFile reader;
     if (!m_pCaptureFile->OpenSameForReading(reader))
         return {};
@@ -519,19 +556,26 @@ CString CZnltermDoc::RescueCaptureFile() {
 void CZnltermDoc::StopCapture(BOOL mayAsk) {
     if (!m_bCapturing)
         return;
-    // A capture file removed while capture ran (or its folder) still takes writes, and its data would go
-    // with its last descriptor: it is read back first, and delivered as a temporary capture is.
-    if (m_pCaptureFile && !m_pCaptureFile->IsAtItsPath()) {
+    // A capture file moved, removed or replaced while capture ran (or its folder) still takes writes, and
+    // its data would go with its last descriptor: it is read back first. The named file's name now leads
+    // elsewhere or nowhere, and what stands there is not the capture's: the capture is kept in the
+    // documents instead, never written there. A temporary file is delivered as usual; a pipe, terminal or
+    // device holds nothing to read back, its reader having what it took.
+    CString left; // the named file that no longer is the capture's
+    const BOOL inNamed = m_bCaptureInNamedFile && m_pCaptureNamed;
+    if (m_pCaptureFile && !(inNamed ? m_pCaptureNamed->IsSpecial() || m_pCaptureNamed->IsAtName()
+                                    : m_pCaptureFile->IsAtItsPath())) {
         const CString gone = m_strCaptureBuffer;
         const CString rescued = RescueCaptureFile();
         if (rescued.empty()) {
-            TellCapture("The capture file\n" + gone +
-                            "\nwas removed while capture ran, and what it held could not be read back: the "
-                            "captured data is lost.",
-                        mayAsk);
+            TellCapture(
+                "The capture file\n" + gone +
+                    "\nwas moved or removed while capture ran, and what it held could not be read back: "
+                    "the captured data is lost.",
+                mayAsk);
         } else {
             if (m_bCaptureInNamedFile)
-                m_strCaptureTarget = gone; // the user's name for it: the capture goes there if it can
+                left = gone;
             m_strCaptureBuffer = rescued;
             m_bCaptureInNamedFile = FALSE;
         }
@@ -545,7 +589,12 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
         MoveCaptureOn(); // the last chance for what no file took
     m_bCapturing = FALSE;
     const CString buffer = m_strCaptureBuffer;
-    const CString target = m_strCaptureTarget;
+    CString target = m_strCaptureTarget;
+    const std::unique_ptr<FileStream> named = std::move(m_pCaptureNamed);
+    if (!target.empty() && named && !named->IsAtName()) {
+        left = target; // the data moved on from it, and it moved too: nothing goes over what is there now
+        target.clear();
+    }
     const std::vector<CapturePart> parts = std::move(m_captureParts);
     const ULONGLONG lost = m_captureHeld.size() + m_nCaptureLost;
     const bool stillHeld = !m_captureHeld.empty();
@@ -566,7 +615,7 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
     if (!parts.empty()) {
         // The capture is in pieces, none of which may go over another: each is kept where the user finds
         // it, under the capture file's name.
-        CString name = target;
+        CString name = target.empty() ? left : target;
         for (const CapturePart& part : parts)
             if (name.empty() && part.named)
                 name = part.path;
@@ -579,6 +628,16 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
             "data is kept in parts, in this order:" +
                 where,
             mayAsk);
+        return;
+    }
+    if (!left.empty()) {
+        const CString what = WhatBecameOf(left);
+        const CString kept = KeepInDocuments(buffer, left);
+        TellCapture("The capture file\n" + left + "\n" + what + ": the captured data has been kept in\n" +
+                        kept,
+                    mayAsk,
+                    "The capture file \"" + left + "\" " + what + ": the captured data has been kept as \"" +
+                        kept + "\"");
         return;
     }
     if (!target.empty()) {

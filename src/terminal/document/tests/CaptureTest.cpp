@@ -2,12 +2,20 @@
 // fails keeps the data and says where.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,6 +23,7 @@
 
 #include "engine/CTEPrinter.h"
 #include "platform/Clock.h"
+#include "platform/tests/OtherUsers.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Printing.h"
 #include "support/TestSupport.h"
@@ -62,6 +71,8 @@ void TakeAway(const std::string& folder) {
 
 // Whether the file holds exactly the bytes; told briefly when not (the texts here are long).
 ::testing::AssertionResult Holds(const std::string& path, const std::string& bytes) {
+    if (!std::filesystem::exists(path))
+        return ::testing::AssertionFailure() << path << " is not there";
     const std::string held = qrt::test::ReadFile(path);
     if (held == bytes)
         return ::testing::AssertionSuccess();
@@ -595,7 +606,8 @@ TEST_F(CaptureTest, ACaptureWhoseFolderIsRemovedIsReadBackAndKept) {
         EXPECT_TRUE(Holds(kept, before + after));
         EXPECT_NE((c.mayAsk ? stopped : said).find(kept), std::string::npos) << stopped << said;
         EXPECT_NE((c.mayAsk ? stopped : said).find(named), std::string::npos) << stopped << said;
-        EXPECT_NE((c.mayAsk ? stopped : said).find("No such file or directory"), std::string::npos)
+        EXPECT_NE((c.mayAsk ? stopped : said).find("was moved or removed while capture ran"),
+                  std::string::npos)
             << stopped << said;
         EXPECT_FALSE(std::filesystem::exists(named));
         std::filesystem::remove(kept);
@@ -631,6 +643,24 @@ TEST_F(CaptureTest, APipeOrDeviceIsWrittenIntoAndNeverReplaced) {
     EXPECT_STREQ(got, "through the pipe");
     close(reader);
     EXPECT_EQ(kind(pipe), mode_t(S_IFIFO));
+
+    // A pipe whose name is removed while capture runs holds nothing to read back: its reader has it all,
+    // and nothing is said lost or made at the name.
+    const int stillReading = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(stillReading, 0);
+    m_document.StartCapture();
+    ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
+    m_document.ProcessReceivedData("before, ", 8);
+    ASSERT_EQ(unlink(pipe.c_str()), 0);
+    m_document.ProcessReceivedData("after", 5);
+    m_document.StopCapture();
+    char all[64] = {};
+    EXPECT_EQ(read(stillReading, all, sizeof all), 13);
+    EXPECT_STREQ(all, "before, after");
+    close(stillReading);
+    EXPECT_EQ(kind(pipe), mode_t(0));
+    EXPECT_FALSE(std::filesystem::exists(Documents() + "/pipe"));
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
     CString started;
     qrt::ui::ExpectMessageBox(IDOK, &started);
@@ -711,6 +741,345 @@ TEST_F(CaptureTest, ASelectedFileLeftWithTheFirstPartSaysSo) {
     EXPECT_NE(stopped.find("only the part captured before"), CString::npos) << stopped;
     EXPECT_EQ(qrt::test::ReadFile(named), first);
     std::filesystem::remove(kept);
+}
+
+} // namespace
+
+namespace {
+
+// Whether a message box's text names the path.
+::testing::AssertionResult Says(const CString& text, const std::string& what) {
+    if (text.find(what) != CString::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text << "\" does not say \"" << what << "\"";
+}
+
+// Everything the pipe holds now, without waiting for more.
+std::string Drain(int reader) {
+    std::string got;
+    char buffer[65536];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<size_t>(n));
+    return got;
+}
+
+// Another user's links, files and pipes in a folder everyone shares (sticky and world-writable, as /tmp
+// is) are never what a capture writes into, at the start or at the stop: each is refused with the reason,
+// and the data is kept where the user is told; what they lead to is never made, cut or fed.
+TEST_F(CaptureTest, AnotherUsersLinkOrFileInASharedFolderIsNeverWrittenThrough) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another local user's files need root to be made";
+    const qrt::test::SharedFolders folders;
+    const std::string shared = folders["tmp"];
+    const std::string name = shared + "/qcap.log";
+    const std::string secret = folders["private"] + "/secret.log";
+    const std::string chosen = folders["private"] + "/chosen.log";
+    const std::string herPipe = folders["hers"] + "/pipe";
+    qrt::test::WriteFile(secret, "root's own\n");
+    chmod(secret.c_str(), 0600);
+    ASSERT_EQ(
+        qrt::test::RunAs(qrt::test::kHer, [&] { return mkfifo(herPipe.c_str(), 0622) == 0 ? "" : "no"; }),
+        "");
+    // She reads her pipe: whatever reaches it is hers.
+    const int reader = open(herPipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    struct Case {
+        const char* name;
+        std::string plantedTo; // her link at the name leads there; empty: her own file stands there
+        bool atStop;           // the name is given at the stop (Save As), the capture in a temporary file
+    } const cases[] = {
+        {"her dangling link, at the start", chosen, false},
+        {"her link to root's file, at the start", secret, false},
+        {"her link to the pipe she reads, at the start", herPipe, false},
+        {"her file, at the start", "", false},
+        {"her dangling link, at the stop", chosen, true},
+        {"her link to the pipe she reads, at the stop", herPipe, true},
+    };
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureFileName = name;
+    const std::string kept = Documents() + "/qcap.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(name);
+        const std::string planted = qrt::test::RunAs(qrt::test::kHer, [&]() -> std::string {
+            if (c.plantedTo.empty()) {
+                const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                return fd >= 0 && write(fd, "hers\n", 5) == 5 && close(fd) == 0 ? "" : "no file";
+            }
+            return symlink(c.plantedTo.c_str(), name.c_str()) == 0 ? "" : "no link";
+        });
+        ASSERT_EQ(planted, "");
+        m_document.m_Session.captureToNamedFile = c.atStop ? 0 : 1;
+        CString started;
+        if (!c.atStop)
+            qrt::ui::ExpectMessageBox(IDOK, &started);
+        m_document.StartCapture();
+        ASSERT_TRUE(m_document.IsCapturing());
+        const CString buffer = m_document.GetCaptureBufferFile();
+        EXPECT_NE(buffer, name);
+        m_document.ProcessReceivedData("root's session\r\n", 16);
+        if (c.atStop)
+            qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                                 [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({name}); });
+        CString stopped;
+        qrt::ui::ExpectMessageBox(IDOK, &stopped);
+        m_document.StopCapture();
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        const std::string refusal = c.plantedTo.empty() ? "a file that another user made in a shared folder"
+                                                        : "a link that another user made in a shared folder";
+        if (!c.atStop) {
+            EXPECT_TRUE(Says(started, name + "\ncannot be written: " + refusal));
+        }
+        EXPECT_TRUE(Says(stopped, refusal));
+        EXPECT_TRUE(Says(stopped, kept));
+        EXPECT_TRUE(Holds(kept, "root's session\r\n"));
+        EXPECT_FALSE(std::filesystem::exists(chosen));
+        EXPECT_TRUE(Holds(secret, "root's own\n"));
+        EXPECT_EQ(Drain(reader), "");
+        if (c.plantedTo.empty())
+            EXPECT_TRUE(Holds(name, "hers\n"));
+        else
+            EXPECT_TRUE(std::filesystem::is_symlink(name));
+        EXPECT_FALSE(std::filesystem::exists(buffer));
+        std::filesystem::remove(kept);
+    }
+    close(reader);
+}
+
+// The question before a capture replaces an earlier one names the file that would be replaced, not the
+// link the session names; either answer keeps the link, the file it leads to taking the capture.
+TEST_F(CaptureTest, TheReplaceQuestionNamesTheFileALinkLeadsTo) {
+    const std::string folder = qrt::test::TestHome() + "/linked";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/real");
+    const std::string link = folder + "/session.log";
+    const std::string file = folder + "/real/earlier.log";
+    ASSERT_EQ(symlink("real/earlier.log", link.c_str()), 0);
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = link;
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "replaced" : "added to");
+        qrt::test::WriteFile(file, "earlier capture\n");
+        CString asked;
+        qrt::ui::ExpectMessageBox(answer, &asked);
+        m_document.StartCapture();
+        m_document.ProcessReceivedData("new\n", 4);
+        m_document.StopCapture();
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        EXPECT_TRUE(Says(asked, link + "\nleads to\n" + file + "\nwhich already exists. Replace it?"));
+        EXPECT_TRUE(Holds(file, answer == IDYES ? "new\n" : "earlier capture\nnew\n"));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+}
+
+// A named capture file moved, removed or replaced while capture runs still takes the host's output; at
+// the stop, a person's or the program's end, the whole capture is read back and kept in the documents
+// with a box or a line on standard error, and nothing is written at the old name: not a new file there,
+// not over whatever stands there now. So too when the data had moved on from the file before (it stopped
+// taking writes) and the file is then moved away, and when the file moved away stops taking writes.
+TEST_F(CaptureTest, ACaptureFileMovedOrRemovedWhileCaptureRunsIsKeptInTheDocuments) {
+    const std::string folder = qrt::test::TestHome() + "/moved";
+    const std::string named = folder + "/cap.log";
+    const std::string moved = folder + "/elsewhere.log";
+    const std::string kept = Documents() + "/cap.log";
+    enum class Change { Removed, Renamed, Replaced, FullThenReplaced, RenamedThenFull };
+    const struct {
+        const char* name;
+        Change change;
+        bool mayAsk;
+    } cases[] = {
+        {"removed, its folder kept", Change::Removed, true},
+        {"renamed away", Change::Renamed, true},
+        {"renamed away, another file put in its place", Change::Replaced, true},
+        {"renamed away, at the program's end", Change::Renamed, false},
+        {"stopped taking writes, then replaced", Change::FullThenReplaced, true},
+        {"renamed away, then stopped taking writes", Change::RenamedThenFull, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        // The moved file must really fill: what it holds is read back through its own descriptor.
+        std::optional<SmallDisk> small;
+        if (c.change == Change::RenamedThenFull && !small.emplace(folder).Mounted())
+            continue; // a file system of its own needs root
+        m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+        m_document.m_Session.captureToNamedFile = 1;
+        m_document.m_Session.captureFileName = named;
+        m_document.StartCapture();
+        ASSERT_EQ(m_document.GetCaptureBufferFile(), named);
+        const std::string before = LinesFrom(0, 100), after = LinesFrom(100, 100);
+        Receive(m_document, before);
+        if (c.change == Change::FullThenReplaced) {
+            ASSERT_TRUE(FillTheDiskUnder(named));
+            qrt::ui::ExpectMessageBox(IDOK);
+            Receive(m_document, after.substr(0, 400));
+            EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
+        }
+        if (c.change == Change::Removed)
+            std::filesystem::remove(named);
+        else
+            std::filesystem::rename(named, moved);
+        if (c.change == Change::Replaced || c.change == Change::FullThenReplaced)
+            qrt::test::WriteFile(named, "the user's new file\n");
+        if (c.change == Change::RenamedThenFull) {
+            qrt::test::WriteFile(folder + "/filler", std::string(64 << 10, 'f')); // as much as it takes
+            CString told;
+            qrt::ui::ExpectMessageBox(IDOK, &told);
+            Receive(m_document, after);
+            EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
+            EXPECT_TRUE(Says(told, named + "\ncannot be written: No space left on device"));
+        } else {
+            Receive(m_document, c.change == Change::FullThenReplaced ? after.substr(400) : after);
+        }
+        CString stopped;
+        if (c.mayAsk)
+            qrt::ui::ExpectMessageBox(IDOK, &stopped);
+        ::testing::internal::CaptureStderr();
+        m_document.StopCapture(c.mayAsk);
+        const CString said = c.mayAsk ? stopped : CString(::testing::internal::GetCapturedStderr());
+        if (c.mayAsk)
+            ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        EXPECT_TRUE(Holds(kept, before + after));
+        EXPECT_TRUE(Says(said, kept));
+        EXPECT_TRUE(Says(said, named));
+        if (c.change == Change::Replaced || c.change == Change::FullThenReplaced)
+            EXPECT_TRUE(Holds(named, "the user's new file\n"));
+        else
+            EXPECT_FALSE(std::filesystem::exists(named));
+        std::filesystem::remove(kept);
+    }
+}
+
+// Runs the call here, on the window's thread, while a watchdog empties the pipe should the call still be
+// held after a long while; whether the call came back by itself. What the watchdog took joins `drained`.
+bool ReturnsByItself(int reader, const std::function<void()>& call, std::string& drained) {
+    std::mutex guard;
+    std::condition_variable changed;
+    bool done = false;
+    bool held = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(guard);
+        if (changed.wait_for(lock, std::chrono::milliseconds(qrt::test::Scaled(20000)), [&] { return done; }))
+            return;
+        held = true;
+        while (!done) {
+            lock.unlock();
+            struct pollfd data = {reader, POLLIN, 0};
+            if (poll(&data, 1, 100) > 0)
+                drained += Drain(reader);
+            lock.lock();
+        }
+    });
+    call();
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        done = true;
+    }
+    changed.notify_all();
+    watchdog.join();
+    return !held;
+}
+
+// A named pipe whose reader stops taking the data never holds the window: what the pipe does not take at
+// once is held as for a file that stops taking writes (the person told at once, the data kept), and the
+// stop, the program's end included, does not wait on it either. A reader that goes away ends nothing but
+// the pipe's part. What the reader got and what was kept make the capture, none of it lost.
+TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
+    const std::string folder = qrt::test::TestHome() + "/stalled";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string pipe = folder + "/reader";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string kept = Documents() + "/reader";
+    enum class Reader { Stops, StopsAfterTheStart, Goes };
+    const struct {
+        const char* name;
+        Reader reader;
+        bool mayAsk;
+    } cases[] = {
+        {"straight into the pipe, a person's stop", Reader::Stops, true},
+        {"delivered into the pipe at the program's end", Reader::StopsAfterTheStart, false},
+        {"straight into the pipe, its reader gone", Reader::Goes, true},
+    };
+    const std::string text = LinesFrom(0, 5000); // more than a pipe holds, twice over
+    // The program leaves SIGPIPE as it comes, which ends a process that writes into a pipe nobody reads
+    // any more; the tests' main ignores it.
+    const struct SignalAsItComes {
+        SignalAsItComes() { ignored = std::signal(SIGPIPE, SIG_DFL); }
+        ~SignalAsItComes() { std::signal(SIGPIPE, ignored); }
+        void (*ignored)(int) = nullptr;
+    } asTheProgramHasIt;
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = pipe;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reader = -1;
+        if (c.reader == Reader::StopsAfterTheStart) {
+            qrt::ui::ExpectMessageBox(IDOK); // nobody reads it yet: the capture goes to a temporary file
+            m_document.StartCapture();
+            reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        } else {
+            reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            m_document.StartCapture();
+            ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
+        }
+        ASSERT_GE(reader, 0);
+        std::string got; // what the reader took while capture ran
+        CString told;
+        if (c.reader != Reader::StopsAfterTheStart)
+            qrt::ui::ExpectMessageBox(IDOK, &told);
+        const bool received = ReturnsByItself(
+            reader,
+            [&] {
+                const std::size_t part = c.reader == Reader::Goes ? 20000 : text.size();
+                Receive(m_document, text.substr(0, part));
+                if (c.reader == Reader::Goes) {
+                    got += Drain(reader);
+                    close(reader);
+                    reader = -1;
+                    Receive(m_document, text.substr(part));
+                }
+            },
+            got);
+        EXPECT_TRUE(received) << "the window was held until the pipe was emptied";
+        EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
+        if (c.reader != Reader::StopsAfterTheStart) {
+            EXPECT_TRUE(Says(told, pipe + "\ncannot be written: "));
+            EXPECT_TRUE(Says(told, c.reader == Reader::Goes ? "Broken pipe" : "takes no more data"));
+        }
+        // The reader takes what the pipe holds, and then stops again: the stop fills it once more.
+        if (reader >= 0)
+            got += Drain(reader);
+        std::string atStop;
+        CString stopped;
+        if (c.mayAsk)
+            qrt::ui::ExpectMessageBox(IDOK, &stopped);
+        ::testing::internal::CaptureStderr();
+        bool stoppedByItself = true;
+        if (reader < 0)
+            m_document.StopCapture(c.mayAsk);
+        else
+            stoppedByItself = ReturnsByItself(
+                reader, [&] { m_document.StopCapture(c.mayAsk); }, atStop);
+        const std::string line = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(stoppedByItself) << "the stop was held until the pipe was emptied";
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        EXPECT_TRUE(Says(c.mayAsk ? stopped : CString(line), kept));
+        if (reader >= 0) {
+            atStop += Drain(reader);
+            close(reader);
+        }
+        // What the pipe had not taken is kept whole, though the stop put a part of it into the pipe.
+        EXPECT_LT(got.size(), text.size());
+        EXPECT_EQ(text.substr(0, got.size()), got);
+        EXPECT_TRUE(Holds(kept, text.substr(got.size())));
+        EXPECT_EQ(text.substr(got.size(), atStop.size()), atStop);
+        std::filesystem::remove(kept);
+    }
 }
 
 } // namespace
