@@ -14,6 +14,13 @@ public:
     explicit ScriptLink(std::string script = {}, size_t chunk = 0) : m_script(std::move(script)), m_chunk(chunk) {}
 
     void Append(const std::string& bytes) { m_script += bytes; }
+    // The script's bytes past the first atOnce arrive one by one, gapMs apart on the link's clock, as
+    // through a relay that forwards each byte on its own.
+    void Dribble(size_t atOnce, DWORD gapMs) {
+        m_atOnce = atOnce;
+        m_gapMs = gapMs;
+        m_dribbleFrom = now;
+    }
     int Write(const BYTE* data, size_t length) override {
         written.append(reinterpret_cast<const char*>(data), length);
         if (onWrite)
@@ -27,7 +34,20 @@ public:
             now += timeoutMs;
             return ReadTimeout;
         }
-        size_t n = std::min(capacity, m_script.size() - m_pos);
+        size_t arrived = m_script.size();
+        if (m_gapMs) {
+            arrived = std::max(m_atOnce, ArrivedBy(now));
+            if (arrived <= m_pos) {
+                const ULONGLONG next = m_dribbleFrom + (m_pos + 1 - m_atOnce) * m_gapMs;
+                if (next > now + timeoutMs) {
+                    now += timeoutMs;
+                    return ReadTimeout;
+                }
+                now = next;
+                arrived = m_pos + 1;
+            }
+        }
+        size_t n = std::min(capacity, std::min(arrived, m_script.size()) - m_pos);
         if (m_chunk)
             n = std::min(n, m_chunk);
         std::copy_n(m_script.data() + m_pos, n, buffer);
@@ -46,9 +66,16 @@ public:
     void (*onWrite)(ScriptLink&) = nullptr;
 
 private:
+    size_t ArrivedBy(ULONGLONG time) const {
+        return m_atOnce + static_cast<size_t>((time - m_dribbleFrom) / m_gapMs);
+    }
+
     std::string m_script;
     size_t m_chunk;
     size_t m_pos = 0;
+    size_t m_atOnce = 0;
+    DWORD m_gapMs = 0;
+    ULONGLONG m_dribbleFrom = 0;
 };
 
 } // namespace qrt::transfer::testing

@@ -386,17 +386,26 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
             continue;
         }
         cans = 0;
+        const bool words = m_senderHeard && !m_fileOffered; // a sender's words before it offers a file
         if ((c & 0x7F) == ZPAD) {
+            std::string pads(1, static_cast<char>(c));
             int d;
-            do {
-                d = Read7(kByteTimeoutMs);
-            } while (d == ZPAD);
-            if (d < 0)
-                return d;
-            if (d == ZDLE)
+            for (;;) {
+                d = ReadRaw(kByteTimeoutMs);
+                if (d < 0)
+                    return d;
+                if ((d & 0x7F) == zmodem::XON || (d & 0x7F) == zmodem::XOFF)
+                    continue;
+                if ((d & 0x7F) != ZPAD)
+                    break;
+                pads += static_cast<char>(d);
+            }
+            if ((d & 0x7F) == ZDLE)
                 break;
-        } else if (m_senderHeard && !m_fileOffered && c != zmodem::XON && c != zmodem::XOFF) {
-            m_senderWords += static_cast<char>(c); // a sender's words before it offers a file
+            if (words) // "sz: cannot open *.txt"
+                m_senderWords += pads + static_cast<char>(d);
+        } else if (words && c != zmodem::XON && c != zmodem::XOFF) {
+            m_senderWords += static_cast<char>(c);
         }
         if (++noise >= kNoiseLimit)
             return ZS_BAD_HEADER;
@@ -432,15 +441,16 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
         if (GFCrc16().Update(bytes, 7, 0) != 0)
             return ZS_BAD_HEADER;
         // The line end that follows, where it has arrived already; peers send CR and LF with or without
-        // bit 7 (lrzsz: CR, 0x8A), then XON.
+        // bit 7 (lrzsz: CR, 0x8A), then XON. A Telnet link that turned binary as the transfer began keeps
+        // the NUL that the host's NVT put after the CR.
         m_lineEndSeen = false;
-        for (int i = 0; i < 5 && m_reader.Waiting(); ++i) {
+        for (int i = 0; i < 6 && m_reader.Waiting(); ++i) {
             int c = m_reader.Get(0) & 0x7F;
             if (c == '\n') {
                 m_lineEndSeen = true;
                 break;
             }
-            if (c != '\r' && c != zmodem::XON && c != zmodem::XOFF)
+            if (c != '\r' && c != 0 && c != zmodem::XON && c != zmodem::XOFF)
                 return ZS_BAD_HEADER;
         }
     } else {
@@ -527,10 +537,13 @@ TransferResult GFZmodem::Receive() {
         init[ZF0] |= ESCCTL;
     BYTE zero[4] = {};
     // Nothing is sent before what is already waiting has been read: a sender started first has announced
-    // itself there, and may have given up already (its cancel is then there too, and it is gone).
+    // itself there, and may have given up already (its cancel is then there too, and it is gone). Its
+    // words and cancel may still be on their way, a byte at a time: once anything of it has come, no
+    // answer goes out before the file is offered until the line has been quiet a moment.
     bool sendInit = false;
     bool opening = true;
     bool finished = false;
+    bool heard = m_reader.Waiting();
     // Until the sender says something, the line may be a shell's at which the user still types the
     // sender's command, echoing it and our own ZRINIT: that is no error, and answering it would feed our
     // headers into the command line. The sender starts with ZRQINIT, which is answered. A sender not
@@ -540,6 +553,14 @@ TransferResult GFZmodem::Receive() {
     m_senderWords.clear();
     const ULONGLONG started = m_clock.NowMs();
     while (status == 0 && !finished) {
+        if (sendInit && heard && !m_fileOffered) {
+            const int quiet = ReadBeforeAnswer();
+            if (quiet < 0) {
+                status = quiet;
+                break;
+            }
+            sendInit = quiet != kHeaderBegins; // read first: what it is decides the answer
+        }
         if (sendInit && (status = SendHexHeader(ZRINIT, init)) != 0)
             break;
         sendInit = true;
@@ -561,18 +582,18 @@ TransferResult GFZmodem::Receive() {
             sendInit = first; // our own header, echoed (unless none was sent yet)
             continue;
         }
-        m_senderHeard = true;
+        m_senderHeard = heard = true;
         size_t length = 0;
         switch (type) {
         case ZRQINIT:
-            if (!m_lineEndSeen) {
-                for (int i = 0; i < 20; ++i) {
-                    int c = m_reader.Get(1);
-                    if (c < 0 || (c & 0x7F) == '\n')
-                        break;
-                }
+            // Its line end, however late it comes, is not the sender's words.
+            while (!m_lineEndSeen && m_reader.Wait(kQuietBeforeAnswerMs)) {
+                const int c = m_reader.Peek() & 0x7F;
+                if (c != '\r' && c != '\n' && c != 0 && c != zmodem::XON && c != zmodem::XOFF)
+                    break;
+                m_reader.Consume(1);
+                m_lineEndSeen = c == '\n';
             }
-            status = ReadBeforeAnswer();
             break;
         case ZSINIT: {
             int end = ReadSubpacket(m_data, length);
@@ -665,7 +686,7 @@ int GFZmodem::ReadBeforeAnswer() {
     for (int taken = 0; taken < kNoiseLimit && m_reader.Wait(kQuietBeforeAnswerMs); ++taken) {
         const int c = m_reader.Peek();
         if ((c & 0x7F) == ZPAD)
-            return 0;
+            return kHeaderBegins;
         m_reader.Consume(1);
         if (c == CAN) {
             if (++cans >= 5)

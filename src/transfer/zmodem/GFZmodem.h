@@ -222,8 +222,9 @@ private:
     void SendFinish();
 
     // Receiving.
-    // Before the sender's start is answered: what it sends after it until the line is quiet a moment;
-    // ZS_REMOTE_CANCEL when that is its cancel.
+    // Before the sender's start is answered: what it sends after it until the line is quiet a moment (0),
+    // or a header begins (kHeaderBegins); ZS_REMOTE_CANCEL when that is its cancel.
+    static constexpr int kHeaderBegins = 1;
     int ReadBeforeAnswer();
     int ReceiveFile(const BYTE* info, size_t length);
     int ReceiveData(ULONGLONG& position);

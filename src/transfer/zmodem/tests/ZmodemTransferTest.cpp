@@ -524,6 +524,72 @@ TEST(ZmodemTransfer, ASenderThatGaveUpAtOnceIsNeverAnswered) {
     }
 }
 
+// The same sender through a relay that forwards each byte on its own, so that its start, words and
+// cancel trickle in after the automatic start: no answer leaves while they still come. Its start's line
+// end may carry the NUL of a Telnet host's CR NUL (the link turns binary as the receive begins), and
+// its words the name it could not open, stars and all.
+TEST(ZmodemTransfer, ASenderThatGivesUpWhileItsBytesTrickleInIsNeverAnswered) {
+    static const std::string kHello = "hello";
+    const std::string cancel = std::string(10, '\x18') + std::string(10, '\b');
+    const std::string after = "\r\nCan't open any requested files.\r\n" + cancel + "$ ";
+    std::string start = ScriptedStart();
+    ASSERT_TRUE(start.ends_with("\r\n\x11"));
+    start.resize(start.size() - 3);
+    const std::string command = "rz\r";
+    const size_t announced = command.size() + 6; // up to "B00": what the automatic start has seen
+    for (const std::string& lineEnd : {std::string("\r\x8a\x11"), std::string("\r\0\x8a\x11", 4)}) {
+        for (const char* name : {"nothere.txt", "*.txt"}) {
+            const std::string words =
+                std::string("sz: cannot open ") + name + ": No such file or directory\n";
+            const struct {
+                const char* what;
+                size_t atOnce;
+                DWORD gapMs;
+            } arrivals[] = {
+                {"all there", 0, 0},
+                {"after the announcement, a byte a millisecond", announced, 1},
+                {"from the start's check on, a byte every 7 ms", command.size() + start.size() - 4, 7},
+                {"after the start's line end, a byte every 30 ms",
+                 command.size() + start.size() + lineEnd.size(), 30}};
+            for (const auto& arrival : arrivals) {
+                SCOPED_TRACE(::testing::PrintToString(lineEnd) + " " + name + ", " + arrival.what);
+                ScriptLink link(command + start + lineEnd + words + cancel + after, 1);
+                if (arrival.gapMs)
+                    link.Dribble(arrival.atOnce, arrival.gapMs);
+                RecordingEvents events;
+                GFZmodem receiver(link, link, events);
+                receiver.SetReceiveFolder(Folder("trickle"));
+                TransferResult result = receiver.Receive();
+                EXPECT_EQ(result.status, ZS_REMOTE_CANCEL) << result.reason;
+                EXPECT_EQ(link.written, "");
+                std::string rest = receiver.TakeUnread();
+                BYTE buffer[64];
+                for (int n; (n = link.Read(buffer, sizeof buffer, 100000)) > 0;)
+                    rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+                EXPECT_EQ(rest, words + cancel.substr(5) + after);
+            }
+        }
+        // A sender that goes on, its start as slow, is answered once and sends its file.
+        static std::string file;
+        file = ScriptedFile(std::string("a.txt\0", 6) + "5", &kHello) + ScriptedEnd();
+        ScriptLink link(command + start + lineEnd, 1);
+        link.Dribble(announced, 7);
+        link.onWrite = [](ScriptLink& line) {
+            line.Append(file);
+            line.onWrite = nullptr;
+        };
+        RecordingEvents events;
+        GFZmodem receiver(link, link, events);
+        receiver.SetReceiveFolder(Folder("trickle-live"));
+        TransferResult result = receiver.Receive();
+        EXPECT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(events.received.size(), 1u);
+        EXPECT_EQ(link.written.find("**\x18"
+                                    "B01"),
+                  0u);
+    }
+}
+
 // A receive cancelled in the middle of a file: the sender goes on until it reads the cancel and stops
 // anywhere, even inside a subpacket (lrzsz's sz does), and the host's output follows at once (the shell's
 // after sz). That output is handed back, without what was left of the sender's last frame.
