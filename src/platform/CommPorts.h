@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/FileSystem.h" // FILE_ATTRIBUTE_NORMAL
 #include "platform/Synchronization.h"
 #include "platform/Types.h"
 
@@ -35,7 +36,6 @@ enum : DWORD {
     FILE_SHARE_READ = 0x1,
     FILE_SHARE_WRITE = 0x2,
     OPEN_EXISTING = 3,
-    FILE_ATTRIBUTE_NORMAL = 0x80,
     FILE_FLAG_OVERLAPPED = 0x40000000,
     FILE_BEGIN = 0,
     INVALID_SET_FILE_POINTER = 0xFFFFFFFF,
