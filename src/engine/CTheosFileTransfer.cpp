@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "engine/EngineResources.h"
@@ -87,15 +85,6 @@ int CTheosFileTransfer::CopyFileUsingReceiveFlags(LPCSTR source, LPCSTR destinat
     };
     if (!CanOpen(destination, CFile::modeRead | CFile::shareDenyNone))
         return copy();
-    // A file that is replaced keeps its own mode (the received copy is private to the user).
-    auto replace = [&copy, destination]() -> int {
-        std::error_code error;
-        const std::filesystem::perms mode = std::filesystem::status(destination, error).permissions();
-        const int copied = copy();
-        if (copied == 1 && !error)
-            std::filesystem::permissions(destination, mode, error);
-        return copied;
-    };
     // Opening for writing without truncation tests the destination without changing it.
     if (!CanOpen(source, CFile::modeRead | CFile::shareDenyNone) ||
         !CanOpen(destination, CFile::modeWrite | CFile::modeNoTruncate | CFile::shareDenyNone))
@@ -103,30 +92,38 @@ int CTheosFileTransfer::CopyFileUsingReceiveFlags(LPCSTR source, LPCSTR destinat
 
     if (m_byReceiveFlags & RefuseExisting)
         return -1;
+    // A file the copy replaces keeps its own mode and owner; through a link, the file it leads to is
+    // replaced.
     if (m_byReceiveFlags & AskBeforeOverwrite) {
+        // The question names the file that would be replaced; a link the copy would refuse is refused
+        // unasked.
+        CString target;
+        if (!FollowLinksForWriting(destination, target))
+            return copy();
         CString question = LoadEngineString(IDS_TE_OVERWRITE_FILE);
         const std::size_t at = question.find("%s");
         if (at != CString::npos)
-            question.replace(at, 2, destination);
+            question.replace(at, 2, target);
         // A question with the program's caption; No unless the user chooses otherwise, since the file is
         // the user's and Yes replaces it.
         if (ShowEngineMessage(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
-            return replace();
+            return copy();
         return Kept;
     }
     if (m_byReceiveFlags & KeepExisting)
         return Kept;
     if (m_byReceiveFlags & ReplaceIfNewer)
-        return LastWriteTime(source) > LastWriteTime(destination) ? replace() : Kept;
-    return replace();
+        return LastWriteTime(source) > LastWriteTime(destination) ? copy() : Kept;
+    return copy();
 }
 
 BOOL CTheosFileTransfer::ConvertLFtoCRLF(LPCSTR source, LPCSTR destination) {
     CFile in;
+    FileReplacement replacement;
     CFile out;
     if (!in.Open(source, CFile::modeRead | CFile::shareDenyNone))
         return FALSE;
-    if (!out.Open(destination, CFile::modeWrite | CFile::modeCreate | CFile::shareDenyWrite))
+    if (!out.OpenReplacement(destination, replacement))
         return FALSE;
     // A failed read or write is reported, so that a cut-off copy never passes for a complete one.
     try {
@@ -150,5 +147,5 @@ BOOL CTheosFileTransfer::ConvertLFtoCRLF(LPCSTR source, LPCSTR destination) {
         out.Abort();
         return FALSE;
     }
-    return TRUE;
+    return replacement.Commit();
 }

@@ -229,8 +229,9 @@ BOOL CKeyMapInfo::SaveToFile(LPCSTR path) {
     if (!path || !*path)
         return FALSE;
     m_bLastSavedEmbedded = m_bEmbedded;
+    FileReplacement replacement;
     CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite))
+    if (!file.OpenReplacement(path, replacement))
         return FALSE;
     const int embedded = m_bEmbedded;
     m_bEmbedded = 1;
@@ -245,6 +246,8 @@ BOOL CKeyMapInfo::SaveToFile(LPCSTR path) {
         throw;
     }
     m_bEmbedded = embedded;
+    if (!replacement.Commit())
+        return FALSE;
     m_bModified = 0;
     m_strFileName = path;
     return TRUE;
@@ -277,14 +280,14 @@ BOOL CKeyMapInfo::LoadFromFile(LPCSTR path) {
 BOOL CKeyMapInfo::RunReportedFile(LPCSTR path, bool storing) {
     const CString name = path ? path : "";
     const UINT failure = storing ? IDS_KEYMAP_SAVE_FAILED : IDS_KEYMAP_LOAD_FAILED;
+    FileReplacement replacement;
     CFile file;
-    const UINT mode = storing ? CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite
-                              : CFile::modeRead | CFile::shareDenyWrite;
     try {
         std::unique_ptr<FileBeingRead> guard;
         if (!storing)
             guard = std::make_unique<FileBeingRead>(name.c_str());
-        if (name.empty() || !file.Open(name.c_str(), mode)) {
+        if (name.empty() || !(storing ? file.OpenReplacement(name.c_str(), replacement)
+                                      : file.Open(name.c_str(), CFile::modeRead | CFile::shareDenyWrite))) {
             ShowKeyMapMessage(failure, name);
             return FALSE;
         }
@@ -293,6 +296,10 @@ BOOL CKeyMapInfo::RunReportedFile(LPCSTR path, bool storing) {
         Serialize(ar);
         ar.Close();
         file.Close();
+        if (storing && !replacement.Commit()) {
+            ShowKeyMapMessage(failure, name);
+            return FALSE;
+        }
     } catch (const std::exception&) {
         file.Abort();
         ShowKeyMapMessage(failure, name);

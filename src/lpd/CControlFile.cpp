@@ -1,12 +1,10 @@
 // The control-file reader; see CControlFile.h.
 #include "lpd/CControlFile.h"
 
-#include <cerrno>
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/FileSystem.h"
 
 namespace qrt::lpd {
 namespace {
@@ -86,21 +84,7 @@ bool CControlFile::IsSpoolDataFile(const CString& path, const CString& spoolFold
 }
 
 bool CControlFile::WriteSpoolFile(const CString& path, const std::string& bytes) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return ::close(fd) == 0 && done == bytes.size();
+    return WriteFileReplacing(path.c_str(), bytes, FileReplacement::LinkAtName::Replace, 0600) != FALSE;
 }
 
 std::vector<CString> CControlFile::MappedFiles(const CString& controlPath, const CString& spoolFolder) {

@@ -31,8 +31,9 @@ public:
     // control file is controlPath ("CF" and the same 6 digits).
     static bool IsSpoolDataFile(const CString& path, const CString& spoolFolder, const CString& controlPath);
 
-    // Writes a spool file of the server's own anew: whatever is at the path goes (a link too, never followed)
-    // and the file is made afresh, private to the user. False when it could not be written whole.
+    // Writes a spool file of the server's own anew, whole or not at all: whatever is at the path goes (a link
+    // too, never followed) once the new file is written; a new one is private to the user. False when it
+    // could not be written whole (what was there is then left as it was).
     static bool WriteSpoolFile(const CString& path, const std::string& bytes);
 
     // The local data files that the map of a control file lists (only the job's own).

@@ -217,6 +217,9 @@ CString GroupName(gid_t gid) {
     return std::to_string(gid);
 }
 
+// CopyFile's new file takes the source's mode rather than one given.
+constexpr DWORD kSourceMode = 0xFFFFFFFF;
+
 thread_local CString t_replacementNotice; // what the thread's last replacement could not keep
 thread_local CString t_fileErrorReason;   // why the thread's last whole-file write failed
 
@@ -497,6 +500,10 @@ CString TakeFileReplacementNotice() {
 }
 
 BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
+    return CopyFile(source, destination, failIfExists, kSourceMode);
+}
+
+BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists, DWORD newFileMode) {
     t_fileErrorReason.clear();
     if (!source || !*source || !destination || !*destination) {
         t_fileErrorReason = "no file was named";
@@ -522,12 +529,14 @@ BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
         return ok ? TRUE : FailFromErrno(savedErrno ? savedErrno : EIO);
     };
     if (!failIfExists) {
-        if (!replacement.Begin(destination, status.st_mode & 0777)) {
+        if (!replacement.Begin(destination,
+                               newFileMode == kSourceMode ? status.st_mode & 0777 : newFileMode)) {
             close(in);
             return FALSE;
         }
         // A new file is the source's copy, its mode too; a replaced one keeps its own.
-        replacement.SetNewFileMode(status.st_mode & 0777);
+        if (newFileMode == kSourceMode)
+            replacement.SetNewFileMode(status.st_mode & 0777);
         return copy() && replacement.Commit();
     }
     // A name already there, a link too, is kept: the walk stops short of the last part's link.
@@ -539,17 +548,19 @@ BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
         SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : CopyError(error));
         return FALSE;
     }
-    if (!replacement.Begin(path, status.st_mode & 0777)) {
+    if (!replacement.Begin(path, newFileMode == kSourceMode ? status.st_mode & 0777 : newFileMode)) {
         close(in);
         return FALSE;
     }
-    replacement.SetNewFileMode(status.st_mode & 0777);
+    if (newFileMode == kSourceMode)
+        replacement.SetNewFileMode(status.st_mode & 0777);
     return copy() && replacement.Finish(false);
 }
 
-BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes, FileReplacement::LinkAtName link) {
+BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes, FileReplacement::LinkAtName link,
+                        DWORD newFileMode) {
     FileReplacement replacement;
-    if (!replacement.Begin(path, 0666, link))
+    if (!replacement.Begin(path, newFileMode, link))
         return FALSE;
     if (!WriteAll(replacement.Descriptor(), bytes.data(), bytes.size()))
         return FailFromErrno(errno ? errno : EIO);
@@ -561,13 +572,44 @@ BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const int fd = open(
-        path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0),
-        0600);
-    if (fd < 0) {
-        SetLastError(ErrorFromErrno(errno));
+    const auto fail = [](int errnoValue) {
+        SetLastError(errnoValue == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errnoValue));
         return FALSE;
+    };
+    int fd = -1;
+    // A name that changes between the walk and the open is walked again, a few times.
+    for (int look = 0; look < 3 && fd < 0; ++look) {
+        HeldPath held;
+        if (!held.Walk(path, HeldPath::LastLink::Keep))
+            return fail(held.Error());
+        if (!held.Exists()) {
+            if (!create)
+                return fail(ENOENT);
+            fd = openat(held.Folder(), held.Name().c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+            if (fd < 0 && errno != EEXIST)
+                return fail(errno);
+            continue;
+        }
+        const struct stat& found = held.Status();
+        if (S_ISLNK(found.st_mode))
+            return fail(ELOOP);
+        if (!RefusalInSharedFolder(found, held.FolderStatus()).empty() ||
+            (found.st_mode & (S_ISUID | S_ISGID)))
+            return fail(EACCES);
+        fd = openat(held.Folder(), held.Name().c_str(),
+                    O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 && errno != ENOENT && errno != ELOOP)
+            return fail(errno);
+        struct stat opened {};
+        if (fd >= 0 &&
+            (fstat(fd, &opened) != 0 || opened.st_dev != found.st_dev || opened.st_ino != found.st_ino)) {
+            close(fd);
+            fd = -1;
+        }
     }
+    if (fd < 0)
+        return fail(EAGAIN);
     const bool ok = WriteAll(fd, bytes.data(), bytes.size());
     const int savedErrno = errno;
     close(fd);

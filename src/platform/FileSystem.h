@@ -116,7 +116,7 @@ public:
 
 private:
     friend class FileStream;
-    friend BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists);
+    friend BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists, DWORD newFileMode);
     // Begin on a walk already made; Commit, or (mayReplace false) a commit that fails with
     // ERROR_FILE_EXISTS when a name came meanwhile.
     BOOL Begin(HeldPath& path, DWORD newFileMode);
@@ -160,16 +160,22 @@ CString TakeFileReplacementNotice();
 // failIfExists an existing destination, or a link, is kept and the call fails with ERROR_FILE_EXISTS.
 // The folders on the way are walked as FileReplacement walks them.
 BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists);
+// The same, but a new file gets newFileMode less the umask, not the source's mode: a copy for the user
+// of a file the program kept private (a received file).
+BOOL CopyFile(LPCSTR source, LPCSTR destination, BOOL failIfExists, DWORD newFileMode);
 
 // Writes a whole file through FileReplacement: the bytes go into a new file beside the destination
-// (a new one gets mode 0666 less the umask), which then goes over it, so readers see the old content or
-// the new, never a half-written file. FALSE with the last error on failure (nothing is left behind).
+// (a new one gets newFileMode less the umask), which then goes over it, so readers see the old content
+// or the new, never a half-written file. FALSE with the last error on failure (nothing is left behind).
 BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes,
-                        FileReplacement::LinkAtName link = FileReplacement::LinkAtName::Follow);
+                        FileReplacement::LinkAtName link = FileReplacement::LinkAtName::Follow,
+                        DWORD newFileMode = 0666);
 
-// Appends bytes at the end of a file, for logs. A link at the path is never followed (the call fails),
-// so a log in a shared folder cannot be turned onto another file; with create a missing file is made,
-// readable and writable by its owner only. FALSE with the last error on failure.
+// Appends bytes at the end of a file, for logs. The folders on the way are walked as FileReplacement
+// walks them; a link at the path is never followed (the call fails), so a log in a shared folder cannot
+// be turned onto another file, nor is another user's file there or a set-ID file written into. With
+// create a missing file is made, readable and writable by its owner only. FALSE with the last error on
+// failure.
 BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create);
 
 // Finds the entries of one folder whose names match the pattern after the last "/" ("*" any run, "?" one

@@ -71,9 +71,15 @@ bool Unescape(const std::string& text, std::string& name) {
     return true;
 }
 
+// "" when the table may not be used: run as root, only one in a folder of root's alone is.
 std::string TablePath() {
-    std::string home = GetWindowsFolder();
+    const std::string home = GetWindowsFolder();
+    if (!UntrustedByRoot(home).empty())
+        return {};
     CreatePrivateFolderPath(home);
+    // Made meanwhile by someone else, it is theirs.
+    if (!UntrustedByRoot(home).empty())
+        return {};
     return home + "/registered-names";
 }
 
@@ -136,7 +142,10 @@ bool LoadLocked(Cache& cache, int fd) {
 
 class TableFile {
 public:
-    TableFile() : m_fd(open(TablePath().c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {
+    TableFile() : m_path(TablePath()) {
+        if (m_path.empty())
+            return;
+        m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0) {
             close(m_fd);
             m_fd = -1;
@@ -147,9 +156,12 @@ public:
             close(m_fd); // drops the lock
     }
     int fd() const { return m_fd; }
+    // No table may be used: the process numbers names by itself.
+    bool Refused() const { return m_path.empty(); }
 
 private:
-    int m_fd;
+    std::string m_path;
+    int m_fd = -1;
 };
 
 UINT RegisterName(LPCSTR name) {
@@ -164,6 +176,16 @@ UINT RegisterName(LPCSTR name) {
         return it->second;
 
     TableFile table;
+    if (table.Refused()) {
+        if (cache.highest >= kLastNumber) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+        const UINT number = ++cache.highest;
+        cache.byFoldedName.emplace(folded, number);
+        cache.byNumber.emplace(number, name);
+        return number;
+    }
     if (table.fd() < 0 || !LoadLocked(cache, table.fd())) {
         SetLastError(ErrorFromErrno(errno));
         return 0;

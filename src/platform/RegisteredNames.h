@@ -5,7 +5,9 @@
 //
 // The table lives in the file "registered-names" in $QRT_HOME, one "XXXX name" line per entry (number
 // in hexadecimal; backslash, CR and LF in names escaped as \\, \r, \n), appended under an exclusive
-// flock. Numbers are never reused, so they also stay the same across runs.
+// flock. Numbers are never reused, so they also stay the same across runs. A link at the table's name is
+// never followed. A program run as root uses no table in a folder another user could change
+// (UntrustedByRoot): its numbers are then its own, agreed with no other program.
 #pragma once
 
 #include "platform/Types.h"

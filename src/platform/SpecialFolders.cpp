@@ -4,9 +4,11 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -225,4 +227,65 @@ UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
 
 UINT GetSystemDirectory(LPSTR buffer, UINT size) {
     return WindowsFolderToBuffer(buffer, size);
+}
+
+namespace {
+
+// Why root may not rely on a folder on the way to its settings staying where it is: one that another user
+// owns, or may write to without the sticky bit that keeps others from moving what is not theirs; a link
+// of another user's, which its owner may point elsewhere. Parts that are not there yet are made by root.
+CString AboveRootsFolder(const CString& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? CString() : path + " cannot be examined";
+    if (status.st_uid != 0)
+        return path + " (above the settings) is owned by user " + std::to_string(status.st_uid) +
+               ", not by root";
+    if (!S_ISLNK(status.st_mode) && (status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
+        return path + " (above the settings) may be written by other users";
+    return {};
+}
+
+CString Parent(const CString& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == CString::npos || slash == 0 ? CString("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+CString UntrustedByRoot(const CString& folder) {
+    if (geteuid() != 0)
+        return {};
+    if (!IsAbsolute(folder))
+        return folder + " is not a full path";
+    CString path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0) {
+        if (!S_ISDIR(status.st_mode))
+            return path + (S_ISLNK(status.st_mode) ? " is a link, not a folder" : " is not a folder");
+        if (status.st_uid != 0)
+            return path + " is owned by user " + std::to_string(status.st_uid) + ", not by root";
+        if (status.st_mode & (S_IWGRP | S_IWOTH))
+            return path + " may be written by other users";
+    } else if (errno != ENOENT) {
+        return path + " cannot be examined (" + std::strerror(errno) + ")";
+    }
+    // The folders above it as named, links among them, and as they really are.
+    for (CString above = Parent(path);; above = Parent(above)) {
+        if (CString why = AboveRootsFolder(above); !why.empty())
+            return why;
+        if (above == "/")
+            break;
+    }
+    char resolved[PATH_MAX];
+    if (realpath(Parent(path).c_str(), resolved))
+        for (CString above = resolved;; above = Parent(above)) {
+            if (CString why = AboveRootsFolder(above); !why.empty())
+                return why;
+            if (above == "/")
+                break;
+        }
+    return {};
 }

@@ -40,6 +40,14 @@ CString GetFontsFolder();
 // when no such folder can be had.
 CString GetPrivateTempFolder();
 
+// Why a program run as root may not keep its settings in the folder, where another user could put or
+// change what root reads and writes: the folder is a link or no folder, is not root's, or another user
+// may write to it; or a folder above it (a link on the way, or the folder the links lead to) is another
+// user's, or others may write to it and it is not sticky (they could move the folder away). Empty when
+// it may, and always for a program not run as root. A folder not there yet passes when root may make it
+// there; someone may make it first, so it is looked at again once made.
+CString UntrustedByRoot(const CString& folder);
+
 // Creates the folder and its missing parents with mode 0700; TRUE when it exists afterwards as a folder.
 // Sets the last error on failure.
 BOOL CreatePrivateFolderPath(const CString& path);

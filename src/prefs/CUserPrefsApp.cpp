@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/DesktopEntry.h"
+#include "platform/FileSystem.h"
 #include "platform/Module.h"
 #include "platform/SpecialFolders.h"
 #include "utils/CpsUserPreferences.h"
@@ -39,9 +40,7 @@ void RegisterDesktopEntry() {
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (out.flush())
+    if (WriteFileReplacing(path.c_str(), text))
         qrt::RefreshDesktopCaches(GetUserDataHome(), false, true);
 }
 

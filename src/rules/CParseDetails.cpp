@@ -12,6 +12,7 @@
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/FileSystem.h"
 #include "platform/RegisteredNames.h"
 #include "platform/Resources.h"
 #include "platform/SpecialFolders.h"
@@ -527,15 +528,16 @@ void CParseDetails::RemoveFLWizRulePage() {
 BOOL CParseDetails::ArchiveToFile(LPCSTR path) {
     if (!path)
         return FALSE;
+    FileReplacement replacement;
     CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
+    if (!file.OpenReplacement(path, replacement))
         return FALSE;
     CArchive ar(&file, CArchive::store, 4096);
     ar.m_strFileName = path;
     Serialize(ar);
     ar.Close();
     file.Close();
-    return TRUE;
+    return replacement.Commit();
 }
 
 BOOL CParseDetails::ArchiveFromFile(LPCSTR path) {
@@ -555,8 +557,9 @@ BOOL CParseDetails::ArchiveFromFile(LPCSTR path) {
 BOOL CParseDetails::WriteToFile(LPCSTR path) {
     if (!path)
         return FALSE;
+    FileReplacement replacement;
     CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
+    if (!file.OpenReplacement(path, replacement))
         return FALSE;
     Filename = path;
     IfFilename = 1;
@@ -565,7 +568,7 @@ BOOL CParseDetails::WriteToFile(LPCSTR path) {
     StoreDetail(ar);
     ar.Close();
     file.Close();
-    return TRUE;
+    return replacement.Commit();
 }
 
 BOOL CParseDetails::ReadFromFile(LPCSTR path) {

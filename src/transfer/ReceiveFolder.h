@@ -4,16 +4,15 @@
 // mode 0600, so nobody else reads them and nothing prepared in advance is written through.
 #pragma once
 
+#include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TempFiles.h"
 #include "platform/Types.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <system_error>
 
 namespace qrt::transfer {
 
@@ -112,9 +111,10 @@ inline std::FILE* CreateUniqueFile(const CString& folder, const char* prefix, CS
 
 // Where a received file ended up.
 struct PlacedFile {
-    CString path;          // the file that holds the data now ("" when placing failed)
-    bool renamed = false;  // the destination existed and was kept: the data took a name beside it
-    std::error_code error; // why placing failed (the received file is then untouched)
+    CString path;         // the file that holds the data now ("" when placing failed)
+    bool renamed = false; // the destination existed and was kept: the data took a name beside it
+    CString notice;       // what a file replaced could not keep of itself (its owner, group, set-ID bits)
+    CString reason;       // why placing failed (the received file is then untouched)
 };
 
 // A name beside an existing file's: "name (1).ext", "name (2).ext" ... (".bashrc (1)" for a name that
@@ -127,115 +127,45 @@ inline CString NumberedName(const std::filesystem::path& destination, int number
         .string();
 }
 
-namespace detail {
-
-// Copies the whole file into an open one; false with the error when a read or a write fails.
-inline bool CopyInto(const CString& from, std::FILE* to, std::error_code& error) {
-    std::FILE* source = std::fopen(from.c_str(), "rb");
-    if (!source) {
-        error = std::error_code(errno, std::generic_category());
-        return false;
-    }
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const size_t count = std::fread(buffer, 1, sizeof buffer, source);
-        if (count > 0 && std::fwrite(buffer, 1, count, to) != count) {
-            ok = false;
-            break;
-        }
-        if (count < sizeof buffer) {
-            ok = !std::ferror(source);
-            break;
-        }
-    }
-    if (!ok)
-        error = std::error_code(errno ? errno : EIO, std::generic_category());
-    std::fclose(source);
-    return ok;
-}
-
-// Creates `path` as a new file (never an existing name) with the data of `from`; a partial file is
-// removed again. The new file takes the mode a new file of the user's gets.
-inline bool CopyToNewFile(const CString& from, const CString& path, std::error_code& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
-    if (!file) {
-        error = std::error_code(errno, std::generic_category());
-        return false;
-    }
-    bool ok = CopyInto(from, file, error);
-    if (std::fclose(file) != 0 && ok) {
-        error = std::error_code(errno, std::generic_category());
-        ok = false;
-    }
-    if (!ok) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return false;
-    }
-    // The copy bears the received file's time: the time the sender gave it, else its arrival.
-    std::error_code timeError;
-    const auto when = std::filesystem::last_write_time(from, timeError);
-    if (!timeError)
-        std::filesystem::last_write_time(path, when, timeError);
-    return true;
-}
-
-} // namespace detail
-
-// Copies a received file (its temporary copy) to the destination the user chose. The copy gets the
-// permissions a new file of the user's gets and the received file's modification time. An existing file
-// there is replaced only when `replace` says so, and then whole or not at all: the data are written
-// beside it and renamed over it, with its mode kept (through a link, the linked file is replaced).
-// Otherwise, and whenever the destination's name is taken meanwhile, the data take the first free
-// numbered name beside it. The received file itself is never changed.
+// Copies a received file (its temporary copy) to the destination the user chose, through the platform's
+// file routine as every save: a new file gets the permissions a new file of the user's gets, and the
+// received file's modification time. An existing file there is replaced only when `replace` says so, and
+// then whole or not at all, as a save replaces it: through a link the file it leads to, with its mode,
+// owner and group kept where they can be (notice says what could not); a link or file another user put
+// in a shared folder is refused, with the reason. A name that is no file (a folder, a device) is never
+// replaced. Otherwise, and whenever the destination's name is taken meanwhile, the data take the first
+// free numbered name beside it. The received file itself is never changed.
 inline PlacedFile PlaceReceivedFile(const CString& received, const CString& destination, bool replace) {
-    namespace fs = std::filesystem;
+    constexpr DWORD kNewFileMode = 0666;
     PlacedFile placed;
-    std::error_code error;
-    if (detail::CopyToNewFile(received, destination, placed.error)) {
+    const auto failed = [&placed] {
+        placed.reason = FileErrorReason();
+        if (placed.reason.empty())
+            placed.reason = "the file could not be written";
+        return placed;
+    };
+    CString target;
+    const bool intoFile = replace && (!FollowLinksForWriting(destination.c_str(), target) ||
+                                      GetFileAttributes(target.c_str()) == INVALID_FILE_ATTRIBUTES ||
+                                      IsRegularFile(target.c_str()));
+    if (CopyFile(received.c_str(), destination.c_str(), intoFile ? FALSE : TRUE, kNewFileMode)) {
         placed.path = destination;
+        placed.notice = TakeFileReplacementNotice();
         return placed;
     }
-    if (placed.error != std::errc::file_exists)
-        return placed;
-    placed.error.clear();
-    if (replace) {
-        const fs::path target =
-            fs::is_symlink(destination, error) ? fs::canonical(destination, error) : fs::path(destination);
-        const fs::file_status existing = fs::status(target, error);
-        if (!error && fs::is_regular_file(existing)) {
-            for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-                const CString beside = UniqueFileName(target.parent_path().string(), ".~znl");
-                if (!detail::CopyToNewFile(received, beside, placed.error)) {
-                    if (placed.error == std::errc::file_exists)
-                        continue;
-                    return placed;
-                }
-                fs::permissions(beside, existing.permissions(), error);
-                fs::rename(beside, target, error);
-                if (error) {
-                    fs::remove(beside, placed.error);
-                    placed.error = error;
-                    return placed;
-                }
-                placed.path = destination;
-                return placed;
-            }
-        }
-        // Not a plain file (a folder, a device): never replaced; the data go beside it.
-    }
+    if (GetLastError() != ERROR_FILE_EXISTS || intoFile)
+        return failed();
     for (int number = 1; number <= 9999; ++number) {
-        const CString candidate = NumberedName(fs::path(destination), number);
-        if (detail::CopyToNewFile(received, candidate, placed.error)) {
+        const CString candidate = NumberedName(std::filesystem::path(destination), number);
+        if (CopyFile(received.c_str(), candidate.c_str(), TRUE, kNewFileMode)) {
             placed.path = candidate;
             placed.renamed = true;
             return placed;
         }
-        if (placed.error != std::errc::file_exists)
-            return placed;
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return failed();
     }
-    placed.error = std::make_error_code(std::errc::file_exists);
+    placed.reason = "no free name was found beside it";
     return placed;
 }
 

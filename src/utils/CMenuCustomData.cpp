@@ -6,6 +6,7 @@
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "utils/LibraryStartup.h"
@@ -215,17 +216,20 @@ void CMenuCustomData::UpdateStaticItemsWithDataReadFromFile() {
 }
 
 BOOL CMenuCustomData::WriteToFile() {
+    FileReplacement replacement;
     CFile file;
-    if (!file.Open(m_strFileName.c_str(), CFile::modeCreate | CFile::modeWrite)) {
+    const auto failed = [this] {
         UINT message = m_nKind == kindToolbar ? IDS_SAVE_TOOLBAR_FAILED : IDS_SAVE_POPUP_FAILED;
         MessageBox(nullptr, SharedString(message).c_str(), nullptr, MB_OK);
         return FALSE;
-    }
+    };
+    if (!file.OpenReplacement(m_strFileName.c_str(), replacement))
+        return failed();
     CArchive ar(&file, CArchive::store, 4096);
     Serialize(ar);
     ar.Close();
     file.Close();
-    return TRUE;
+    return replacement.Commit() ? TRUE : failed();
 }
 
 BOOL CMenuCustomData::ReadFromFile() {

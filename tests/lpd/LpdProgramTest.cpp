@@ -20,6 +20,7 @@
 #include "RawLpdJob.h"
 #include "lpd/LpdSettings.h"
 #include "platform/Sockets.h"
+#include "platform/tests/OtherUsers.h"
 #include "support/LoopbackPort.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -304,6 +305,35 @@ TEST(LpdProgram, WithoutADisplayTheSpoolQuestionDeletesNothing) {
     server.Stop();
     for (const auto& file : strays)
         EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+// Run as root with a settings folder another user owns, the server refuses to start before it touches
+// anything there: a link she put at the name of its table of registered names leaves root's file whole.
+TEST(LpdProgram, AsRootItTouchesNothingInASettingsFolderAnotherUserOwns) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the server checks its settings folder only when run as root";
+    const fs::path root = fs::path(qrt::test::TestHome()) / "hers";
+    fs::create_directories(root / "settings");
+    const std::string roots = (root / "roots").string();
+    qrt::test::WriteFile(roots, "root's");
+    chmod(roots.c_str(), 0600);
+    const fs::path planted = root / "settings" / "registered-names";
+    fs::create_symlink(roots, planted);
+    ASSERT_EQ(lchown(planted.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+    ASSERT_EQ(lchown((root / "settings").c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+
+    const std::string home = std::getenv("QRT_HOME");
+    setenv("QRT_HOME", (root / "settings").c_str(), 1);
+    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
+    setenv("QRT_HOME", home.c_str(), 1);
+    ASSERT_GT(server.pid, 0);
+    int status = -1;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(server.pid, &status, WNOHANG) == server.pid; }, 600));
+    server.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(qrt::test::ReadFile(roots), "root's");
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_FALSE(fs::exists(root / "settings" / "registry.db"));
 }
 
 TEST(LpdProgram, PortInUseIsReportedAndTheServerStaysUp) {

@@ -32,6 +32,7 @@
 #include "platform/Registry.h"
 #include "platform/SpoolerHost.h"
 #include "platform/Synchronization.h"
+#include "platform/tests/OtherUsers.h"
 #include "support/PrivateCupsd.h"
 #include "support/TestSupport.h"
 #include "utils/RegistryHelpers.h"
@@ -819,6 +820,61 @@ BackendRun RunBackend(const std::string& settings, const std::vector<std::string
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return run;
+}
+
+// qrtports run as root takes no settings folder another user owns or may write, nor one she put a link
+// at: it says why and touches nothing there, so a log name she pointed at root's file leaves it whole.
+TEST(CupsBackend, QrtportsAsRootRefusesASettingsFolderAnotherUserCouldChange) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: qrtports checks its folder only when run as root";
+    const std::string base = SettingsBase() + "/ports-refused";
+    fs::create_directories(base);
+    const std::string roots = base + "/roots";
+    qrt::test::WriteFile(roots, "root's");
+    ::chmod(roots.c_str(), 0600);
+    const auto hers = [](const std::string& path) {
+        ::lchown(path.c_str(), qrt::test::kHer, qrt::test::kHer);
+    };
+    const auto folder = [&](const std::string& name, mode_t mode, bool herOwn) {
+        const std::string path = base + "/" + name;
+        fs::create_directories(path);
+        ::chmod(path.c_str(), mode);
+        if (herOwn)
+            hers(path);
+        fs::create_symlink(roots, path + "/QRTPMON.LOG");
+        hers(path + "/QRTPMON.LOG");
+        return path;
+    };
+    const std::string rootsFolder = folder("roots-folder", 0700, false);
+    const std::string herLink = base + "/her-link";
+    fs::create_symlink(rootsFolder, herLink);
+    hers(herLink);
+    const struct {
+        const char* what;
+        std::string settings;
+        const char* why;
+    } cases[] = {
+        {"her folder", folder("hers", 0755, true), "is owned by user 40002, not by root"},
+        {"a folder others may write", folder("open", 0777, false), "may be written by other users"},
+        {"her link to a folder of root's", herLink, "is a link, not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BackendRun run = RunBackend(c.settings, {}, "", "qrtports");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(
+            run.errors.find("the settings folder " + c.settings + " is refused: " + c.settings + " " + c.why),
+            std::string::npos)
+            << run.errors;
+        EXPECT_EQ(qrt::test::ReadFile(roots), "root's");
+        EXPECT_FALSE(fs::exists(c.settings + "/registry.db"));
+    }
+    // In a folder of root's the monitor's log is made anew over a link found at its name.
+    const BackendRun run = RunBackend(rootsFolder, {}, "", "qrtports");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(qrt::test::ReadFile(roots), "root's");
+    EXPECT_FALSE(fs::is_symlink(rootsFolder + "/QRTPMON.LOG"));
 }
 
 TEST(CupsBackend, SettingsItCannotUseEndTheJobWithTheirOwnMessage) {

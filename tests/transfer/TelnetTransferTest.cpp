@@ -193,7 +193,7 @@ void ExpectPlacedBesideTheUsersFile(const CStringArray& names, const std::string
         fs::copy_file(names[i + 1], copy);
         const qrt::transfer::PlacedFile placed =
             qrt::transfer::PlaceReceivedFile(names[i + 1], keep + "/" + stored, false);
-        ASSERT_FALSE(placed.error) << placed.error.message();
+        ASSERT_EQ(placed.reason, "");
         EXPECT_EQ(qrt::test::ReadFile(placed.path), qrt::test::ReadFile(hostFolder + "/" + sent));
         if (stored == "notes.txt") {
             EXPECT_TRUE(placed.renamed);

@@ -13,6 +13,7 @@
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
@@ -648,8 +649,9 @@ BOOL CConnectInfo::ReadConnectionFile(const CString& fileName) {
 }
 
 BOOL CConnectInfo::WriteConnectionFile(const CString& fileName) const {
+    FileReplacement replacement;
     CFile file;
-    if (!file.Open(fileName.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive))
+    if (!file.OpenReplacement(fileName.c_str(), replacement))
         return FALSE;
     CArchive ar(&file, CArchive::store, kFileBufferSize);
     ar.m_strFileName = fileName;
@@ -662,7 +664,7 @@ BOOL CConnectInfo::WriteConnectionFile(const CString& fileName) const {
         throw;
     }
     file.Close();
-    return TRUE;
+    return replacement.Commit();
 }
 
 BOOL CConnectInfo::SaveToFile(const char* fileName) {

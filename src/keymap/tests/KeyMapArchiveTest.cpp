@@ -2,12 +2,16 @@
 // reference to it, files that refer to themselves, reported failures and the binding of libraries.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "KeyMapTestSupport.h"
 #include "platform/CException.h"
 #include "platform/MessageBox.h"
 #include "platform/TempFiles.h"
+#include "platform/tests/OtherUsers.h"
 
 namespace qrt::test {
 namespace {
@@ -149,6 +153,40 @@ TEST_F(KeyMapArchive, AMapInItsOwnFileIsAReferenceInTheSession) {
     EXPECT_EQ(back.GetFileName(), own);
     EXPECT_EQ(Sends(back, 63, 1), "\x1b[28~");
     EXPECT_TRUE(messages.empty());
+}
+
+// The map's file and its report are saved as every save is: through the user's own link to the file it
+// leads to, which keeps its mode; never through another user's link in /tmp (the report says it failed).
+TEST_F(KeyMapArchive, AMapIsSavedAsEverySaveIs) {
+    namespace fs = std::filesystem;
+    CKeyMapInfo map;
+    ReadInto(map, Version3());
+    const CString own = TempPath("lnk");
+    WriteFile(own, "the user's");
+    fs::permissions(own.c_str(), fs::perms(0640));
+    const CString link = own + ".link";
+    fs::create_symlink(own.c_str(), link.c_str());
+    for (const bool report : {false, true}) {
+        WriteFile(own, "the user's");
+        ASSERT_TRUE(report ? map.SaveContents(link.c_str()) : map.SaveToFile(link.c_str()));
+        EXPECT_TRUE(fs::is_symlink(link.c_str()));
+        EXPECT_EQ(ReadFile(own), Version3());
+        EXPECT_EQ(fs::status(own.c_str()).permissions(), fs::perms(0640));
+    }
+    fs::remove(link.c_str());
+    if (geteuid() != 0)
+        return;
+    const qrt::test::SharedFolders folders;
+    const std::string roots = folders["private"] + "/roots";
+    std::ofstream(roots) << "root's";
+    const std::string planted = folders["tmp"] + "/map.zzk";
+    fs::create_symlink(roots, planted);
+    ASSERT_EQ(lchown(planted.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+    EXPECT_FALSE(map.SaveToFile(planted.c_str()));
+    EXPECT_FALSE(map.SaveContents(planted.c_str()));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Failed to save " + planted + " !!");
+    EXPECT_EQ(ReadFile(roots), "root's");
 }
 
 TEST_F(KeyMapArchive, FilesReferringToThemselvesAreRefused) {

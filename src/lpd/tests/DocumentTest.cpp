@@ -2,6 +2,9 @@
 // clean-up, the control-file reader and the text layout.
 #include "LpdFixture.h"
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "lpd/CControlFile.h"
@@ -347,6 +350,39 @@ TEST(LpdControlFile, LinesEndAtAnyPairOfCarriageReturnAndLineFeed) {
     for (const char* bad : {"/s/../DF000001.000", "/t/DF000001.000", "/s/DF00001.000", "/s/x/DF000001.000",
                             "/etc/passwd", "/s/DF000002.000"})
         EXPECT_FALSE(CControlFile::IsSpoolDataFile(bad, "/s", "/s/CF000001")) << bad;
+}
+
+// The server's map of a job is written whole or not at all: one that cannot be written whole (here past
+// the file-size limit) leaves the one before it as it was and nothing of its own; a link at its name is
+// replaced, never written through.
+TEST(LpdControlFile, AMapIsWrittenWholeOrNotAtAll) {
+    const fs::path folder = fs::path(qrt::test::TestHome()) / "maps";
+    fs::create_directories(folder);
+    const std::string map = (folder / "CF000001.map").string();
+    ASSERT_TRUE(CControlFile::WriteSpoolFile(map, "[a=b\n"));
+    EXPECT_EQ(fs::status(map).permissions(), fs::perms(0600));
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(CControlFile::WriteSpoolFile(map, std::string(10000, '[')) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(qrt::test::ReadFile(map), "[a=b\n");
+
+    const std::string other = (folder / "other").string();
+    qrt::test::WriteFile(other, "not the server's");
+    const std::string linked = (folder / "CF000002.map").string();
+    fs::create_symlink(other, linked);
+    ASSERT_TRUE(CControlFile::WriteSpoolFile(linked, "[c=d\n"));
+    EXPECT_FALSE(fs::is_symlink(linked));
+    EXPECT_EQ(qrt::test::ReadFile(linked), "[c=d\n");
+    EXPECT_EQ(qrt::test::ReadFile(other), "not the server's");
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 TEST(LpdTrace, AFileThatCannotBeOpenedIsReportedOnce) {

@@ -610,6 +610,51 @@ TEST_F(FileSystem, AppendNeverFollowsALinkAndCreatesOnlyWhenAsked) {
     EXPECT_EQ(ReadFile(In("target")), "kept");
 }
 
+// A log in a shared folder is appended to only where its writer could have made it: never through another
+// user's link standing for a folder on the way, never into her file, never into a set-ID file.
+TEST_F(FileSystem, AppendsInSharedFoldersWriteOnlyWhatTheirWriterCouldHaveMade) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make other users' files and to write as them";
+    const SharedFolders folders;
+    const std::string target = folders["private"] + "/log";
+    WriteFile(target, "root's");
+    const auto hers = [&folders](const std::string& name) {
+        EXPECT_EQ(lchown(folders[name].c_str(), kHer, kHer), 0) << name;
+    };
+    std::filesystem::create_symlink(folders["private"], folders["tmp/her-folder-link"]);
+    hers("tmp/her-folder-link");
+    WriteFile(folders["tmp/her-log"], "hers");
+    hers("tmp/her-log");
+    WriteFile(folders["tmp/set-id"], "program");
+    ASSERT_EQ(chmod(folders["tmp/set-id"].c_str(), 04755), 0);
+    WriteFile(folders["tmp/his-log"], "his");
+    ASSERT_EQ(chown(folders["tmp/his-log"].c_str(), kMe, kMe), 0);
+    const struct {
+        const char* what;
+        uid_t writer;
+        const char* name; // in the shared folders
+        bool written;
+    } cases[] = {
+        {"through her link for a folder", kRoot, "tmp/her-folder-link/log", false},
+        {"into her log in /tmp", kRoot, "tmp/her-log", false},
+        {"into a set-user-ID file", kRoot, "tmp/set-id", false},
+        {"into his own log in /tmp", kMe, "tmp/his-log", true},
+        {"a new log of his in /tmp", kMe, "tmp/his-new-log", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = folders[c.name];
+        EXPECT_EQ(
+            RunAs(c.writer, [&] { return AppendToFile(name.c_str(), "|appended", TRUE) ? "yes" : "no"; }),
+            c.written ? "yes" : "no");
+    }
+    EXPECT_EQ(ReadFile(target), "root's");
+    EXPECT_EQ(ReadFile(folders["tmp/her-log"]), "hers");
+    EXPECT_EQ(ReadFile(folders["tmp/set-id"]), "program");
+    EXPECT_EQ(ReadFile(folders["tmp/his-log"]), "his|appended");
+    EXPECT_EQ(ReadFile(folders["tmp/his-new-log"]), "|appended");
+}
+
 TEST(FilePaths, LastSeparatorAcceptsBothKinds) {
     struct Case {
         const char* path;

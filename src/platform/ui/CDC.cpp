@@ -1913,8 +1913,9 @@ int CDC::StartDoc(const DOCINFOA* document) {
     dc.job = SpoolJob::Start(dc.printer, title, output, false);
     if (!dc.job)
         return SP_ERROR;
-    dc.spoolFile = std::make_unique<QFile>(QString::fromStdString(dc.job->SpoolPath()));
-    if (!dc.spoolFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The file the job opened, never its name again: a print to a file writes aside until the job ends.
+    dc.spoolFile = std::make_unique<QFile>();
+    if (!dc.spoolFile->open(dc.job->Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         dc.job->Abort();
         dc.job.reset();
         SetLastError(ERROR_CANTWRITE);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/DesktopEntry.h"
+#include "platform/FileSystem.h"
 #include "platform/Module.h"
 #include "platform/SpecialFolders.h"
 #include "platform/ui/CDocTemplate.h"
@@ -55,9 +56,7 @@ bool WriteIfChanged(const std::filesystem::path& path, const CString& text) {
     }
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out.flush());
+    return WriteFileReplacing(path.c_str(), text) != FALSE;
 }
 
 bool g_shellOpen = false;

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/ui/Automation.h"
@@ -418,9 +419,7 @@ int RunProgramGallery(const CString& folder) {
         windows.push_back(std::move(w));
     const fs::path file =
         fs::path(folder) / (fs::path(GetModuleFilePath(nullptr)).stem().string() + ".gallery");
-    std::ofstream out(file, std::ios::binary);
-    out << FormatGalleryWindows(windows);
-    if (!out) {
+    if (!WriteFileReplacing(file.c_str(), FormatGalleryWindows(windows))) {
         std::fprintf(stderr, "cannot write %s\n", file.c_str());
         return 1;
     }

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
 #include "platform/ui/CMenu.h"
@@ -135,9 +135,7 @@ int WriteHelpTopics(const CString& file) {
         WriteDialogs(out, module, name);
         WriteMenus(out, module, name);
     }
-    std::ofstream written(file.c_str(), std::ios::binary);
-    written << out.str();
-    return written ? 0 : 1;
+    return WriteFileReplacing(file.c_str(), out.str()) ? 0 : 1;
 }
 
 } // namespace qrt::ui

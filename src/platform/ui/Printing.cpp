@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileStream.h"
 #include "platform/SystemLibrary.h"
 
 namespace fs = std::filesystem;
@@ -520,6 +521,33 @@ static void KeepPrinterErrorText(bool answered) {
         t_printerErrorText = "CUPS did not answer: the connection to it broke";
 }
 
+namespace {
+
+// Opens the pipe a name leads to once a program reads it (the open waits for that); -1 with the last
+// error set when the name no longer leads to that pipe.
+int OpenPipeWhenRead(const CString& name) {
+    CString target;
+    struct stat judged {};
+    if (!FollowLinksForWriting(name.c_str(), target) || ::lstat(target.c_str(), &judged) != 0 ||
+        !S_ISFIFO(judged.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    struct stat opened {};
+    if (fd >= 0 &&
+        (::fstat(fd, &opened) != 0 || opened.st_dev != judged.st_dev || opened.st_ino != judged.st_ino)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    if (fd < 0)
+        SetLastError(ErrorFromErrno(errno));
+    return fd;
+}
+
+} // namespace
+
 std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CString& title,
                                           const CString& outputFile, bool rawData) {
     t_printerErrorText.clear();
@@ -559,29 +587,35 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
                 job->m_output = final;
                 break;
             }
-        } else if (struct stat status{};
-                   ::stat(job->m_output.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-            // A device or pipe (/dev/null, a printer's device) is written in place: a part file renamed
-            // over it would put a plain file where the device was.
-            int fd = ::open(job->m_output.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0) {
-                SetLastError(ErrorFromErrno(errno));
-                return nullptr;
-            }
-            job->m_fd = fd;
-            job->m_id = g_nextFileJob++;
-            job->m_spoolPath = job->m_output;
-            job->m_direct = true;
         } else {
-            CString pattern = job->m_output + ".part-XXXXXX";
-            int fd = mkstemp(pattern.data());
-            if (fd < 0) {
-                SetLastError(ErrorFromErrno(errno));
-                return nullptr;
+            // A file is saved as every save is: written aside and put in place whole when the job ends,
+            // through a link to the file it leads to, keeping that file's mode and owner. A device or
+            // pipe (/dev/null, a printer's device) is written in place, and waited on as a printer is.
+            job->m_stream = std::make_unique<FileStream>();
+            int fd = -1;
+            if (job->m_stream->Open(job->m_output.c_str(), FileStream::Mode::Replace, 0666,
+                                    FileStream::Special::WriteInPlace)) {
+                fd = job->m_stream->TakeDescriptor();
+                job->m_direct = job->m_stream->IsSpecial() != FALSE;
+            } else {
+                // A pipe the routine would write in place but nobody reads yet is waited on, as a printer
+                // is, until its reader comes.
+                if (job->m_stream->Reason() != "a named pipe that no program reads")
+                    return nullptr;
+                fd = OpenPipeWhenRead(job->m_output);
+                if (fd < 0)
+                    return nullptr;
+                job->m_stream.reset();
+                job->m_direct = true;
             }
             job->m_fd = fd;
             job->m_id = g_nextFileJob++;
-            job->m_spoolPath = pattern;
+            if (const int flags = ::fcntl(fd, F_GETFL);
+                job->m_direct && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+                SetLastError(ErrorFromErrno(errno));
+                job->Abort();
+                return nullptr;
+            }
         }
         return job;
     }
@@ -682,11 +716,15 @@ bool SpoolJob::Finish() {
     if (m_fd >= 0 && ::close(m_fd) != 0) {
         m_fd = -1;
         SetLastError(ERROR_WRITE_FAULT);
-        if (!m_direct)
+        if (m_stream)
+            m_stream->Abandon();
+        else if (!m_direct)
             ::unlink(m_spoolPath.c_str());
         return false;
     }
     m_fd = -1;
+    if (m_stream)
+        return m_stream->Commit() != FALSE;
     if (m_direct)
         return true;
     if (!m_output.empty()) {
@@ -741,7 +779,9 @@ void SpoolJob::Abort() {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (!m_spoolPath.empty() && !m_direct)
+    if (m_stream)
+        m_stream->Abandon();
+    else if (!m_spoolPath.empty() && !m_direct)
         ::unlink(m_spoolPath.c_str());
     m_done = true;
 }

@@ -7,7 +7,8 @@
 // File printers come from three places: a printer name "FILE:<path>" is always one; AddFilePrinter names
 // one for this process; the environment variable QRT_FILE_PRINTERS ("name=path;name=path") names them
 // for every program started with it. A path that is a folder (or ends in '/') receives one file per
-// job ("job-<id>.prn" raw, "job-<id>.pdf" drawn); any other path is replaced by each job. The default
+// job ("job-<id>.prn" raw, "job-<id>.pdf" drawn); any other path is replaced by each job as a save
+// replaces a file (FileStream.h), a device or pipe there written in place. The default
 // printer is the one set with SetDefaultPrinterName, else the environment variable QRT_DEFAULT_PRINTER,
 // else CUPS's default destination.
 #pragma once
@@ -15,6 +16,8 @@
 #include "platform/Types.h"
 
 #include <memory>
+
+class FileStream;
 
 constexpr int CCHDEVICENAME = 32;
 constexpr int CCHFORMNAME = 32;
@@ -241,8 +244,8 @@ public:
                                            const CString& outputFile, bool rawData);
     virtual ~SpoolJob();
     DWORD Id() const { return m_id; }
-    // Path of the spool file the content is written to until Finish.
-    const CString& SpoolPath() const { return m_spoolPath; }
+    // The open spool file the content is written to until Finish; the job keeps it.
+    int Descriptor() const { return m_fd; }
     bool Write(const void* data, size_t size);
     // Hands the spool file to its destination; false (last error set) when that fails.
     bool Finish();
@@ -259,6 +262,7 @@ private:
     bool m_raw = true;
     bool m_done = false;
     bool m_direct = false; // the destination is written in place (a device or pipe): never renamed or removed
+    std::unique_ptr<FileStream> m_stream; // an output file the user names is written through it
     DWORD m_id = 0;
     CString m_uuid; // the job-uuid CUPS is to give the job; empty: CUPS's own
     bool m_held = false; // CUPS holds the job until it is released

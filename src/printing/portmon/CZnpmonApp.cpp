@@ -107,7 +107,8 @@ void CZnpmonApp::Trace(const char* format, ...) const {
 }
 
 void CZnpmonApp::InitializeMonitor(const CString& registryPath, const void* table) {
-    WriteFileReplacing(m_traceFile.c_str(), "");
+    // Made anew in the monitor's own folder: a link put at its name is replaced, never written through.
+    WriteFileReplacing(m_traceFile.c_str(), "", FileReplacement::LinkAtName::Replace);
     m_monitorKey = registryPath;
     Trace("InitializeMonitorEx (%s, %lX)\r\n", registryPath.c_str(),
           static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(table)));

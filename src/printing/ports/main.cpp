@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/SpecialFolders.h"
 #include "platform/SpoolerHost.h"
 
 #ifndef QRT_SYSTEM_SETTINGS_DIR
@@ -93,14 +94,30 @@ int main(int argc, char** argv) {
     if (::geteuid() != 0)
         std::fprintf(stderr, "qrtports: not run as root; the CUPS backend refuses settings that root does "
                              "not own\n");
+    // Root writes its settings, and the monitor its log, only where nobody else can put or change a file:
+    // looked at before anything is made there, and again once the folder is made.
+    const auto refused = [folder] {
+        const CString why = UntrustedByRoot(folder);
+        if (!why.empty())
+            std::fprintf(
+                stderr,
+                "qrtports: the settings folder %s is refused: %s. Run as root, it uses only a folder "
+                "of root's that nobody else may write (QRT_SYSTEM_HOME)\n",
+                folder, why.c_str());
+        return !why.empty();
+    };
+    if (refused())
+        return 1;
     // Settings and their folder are made private to their owner.
     ::umask(077);
     ::setenv("QRT_HOME", folder, 1);
     // Named locks where the backends keep theirs, so that a spooler started here and theirs see each other.
     const CString runtime = CString(folder) + "/run";
-    if (::mkdir(folder, 0700) == 0 || errno == EEXIST)
-        if (::mkdir(runtime.c_str(), 0700) == 0 || errno == EEXIST)
-            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const bool made = ::mkdir(folder, 0700) == 0 || errno == EEXIST;
+    if (refused())
+        return 1;
+    if (made && (::mkdir(runtime.c_str(), 0700) == 0 || errno == EEXIST))
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
     CSpoolerHost host;
     if (!host.Load(kMonitorLibrary, kMonitorName)) {

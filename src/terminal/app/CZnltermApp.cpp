@@ -198,12 +198,11 @@ bool RegisterTelnetHandler() {
     const CString folder = DataHome() + "/applications";
     CreateDirectoryPath(folder);
     const CString quoted = qrt::DesktopExecArgument(ProgramPath());
-    std::ofstream entry(folder + "/" + kDesktopEntryName, std::ios::trunc);
-    entry << "[Desktop Entry]\nType=Application\nName=Quorbis 2007 Terminal Emulator\nExec=" << quoted
-          << " %u\nTerminal=false\nNoDisplay=true\nMimeType=" << kTelnetScheme << ";\n";
-    if (!entry)
+    const CString entry =
+        "[Desktop Entry]\nType=Application\nName=Quorbis 2007 Terminal Emulator\nExec=" + quoted +
+        " %u\nTerminal=false\nNoDisplay=true\nMimeType=" + kTelnetScheme + ";\n";
+    if (!WriteFileReplacing((folder + "/" + kDesktopEntryName).c_str(), entry))
         return false;
-    entry.close();
     if (LaunchProgram(CStringArray{"xdg-mime", "default", kDesktopEntryName, kTelnetScheme}) > 32)
         return true;
     return WriteTelnetDefault();

@@ -6,6 +6,7 @@
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/FileSystem.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "terminal/document/DocumentStrings.h"
 
@@ -85,8 +86,9 @@ void CTerminalSettings::SerializeBody(CArchive& ar, BOOL) {
 }
 
 BOOL CTerminalSettings::SaveToFile(LPCSTR path) {
+    FileReplacement replacement;
     CFile file;
-    if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite))
+    if (!path || !file.OpenReplacement(path, replacement))
         return FALSE;
     const BOOL embedded = m_bEmbedded;
     m_bEmbedded = TRUE;
@@ -100,6 +102,8 @@ BOOL CTerminalSettings::SaveToFile(LPCSTR path) {
         throw;
     }
     m_bEmbedded = embedded;
+    if (!replacement.Commit())
+        return FALSE;
     m_bModified = FALSE;
     m_strFileName = path;
     return TRUE;

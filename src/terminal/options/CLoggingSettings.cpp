@@ -1,11 +1,7 @@
 // The Capture page.
 #include "terminal/options/CLoggingSettings.h"
 
-#include <cerrno>
 #include <filesystem>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/CException.h"
 #include "platform/CFile.h"
@@ -211,24 +207,19 @@ CString CLoggingSettings::CaptureFileFault(const CString& path) {
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(path.c_str(), error)))
         return std::filesystem::is_directory(path.c_str(), error) ? invalid : CString(); // left as it is
-    // Made here only to prove the name, and made only if nobody else has: what is removed again is
-    // never a file another program wrote meanwhile.
-    const int made =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (made >= 0) {
-        ::close(made);
-        ::unlink(path.c_str());
-        return {};
-    }
-    if (errno == EEXIST)
-        return {};
-    // The system's reason for the name, in the words file opens give.
+    // Made here only to prove the name, as the capture would make it (never through a link another user
+    // put there), and made only if nobody else has: what is removed again is never a file another
+    // program wrote meanwhile.
+    FileStream made;
     CFile probe;
     CFileException fault;
-    if (probe.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite, &fault)) {
+    if (probe.OpenStream(path.c_str(), made, FileStream::Mode::Create, &fault)) {
         probe.Abort();
+        made.Abandon();
         return {};
     }
+    if (fault.m_lOsError == static_cast<LONG>(ERROR_FILE_EXISTS))
+        return {};
     // A name that cannot be (its folder missing, or a file where a folder should be) is invalid; a folder
     // that is there but takes no file is told as such, with the system's reason.
     if (fault.m_cause == CFileException::fileNotFound || fault.m_cause == CFileException::badPath)

@@ -14,6 +14,7 @@
 #include "engine/CLineInfo.h"
 #include "engine/CTeData.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
@@ -417,6 +418,11 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
     CString folder;
     CString renamed;
     CString dropped;
+    CString notices; // what files replaced could not keep, for the user
+    const auto notice = [&notices](const CString& said) {
+        if (!said.empty())
+            notices += (notices.empty() ? "" : "\n") + said;
+    };
     int copyAll = 0; // 0 not asked, IDYES into the folder, IDNO ask for each
     // Once the program is ending every box is cancelled unanswered, or the display is gone under one:
     // what is not placed yet is kept.
@@ -508,6 +514,8 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
                                   MB_OK | MB_ICONEXCLAMATION);
                     break;
                 }
+                if (copied == 1)
+                    notice(TakeFileReplacementNotice());
                 if (copied != 1) {
                     // The file there stays as it was; the received one is offered a place of its own.
                     intoFolder = false;
@@ -520,12 +528,13 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
                 const qrt::transfer::PlacedFile placed = qrt::transfer::PlaceReceivedFile(
                     temporary, destination, !intoFolder || (overwrite && !rules));
                 if (placed.path.empty()) {
-                    AfxMessageBox(CopyFailedText(destination, placed.error.message(), temporary),
+                    AfxMessageBox(CopyFailedText(destination, placed.reason, temporary),
                                   MB_OK | MB_ICONEXCLAMATION);
                     break;
                 }
                 if (placed.renamed)
                     renamed += placed.path + "\n";
+                notice(placed.notice);
             }
             RemoveQuietly(temporary);
             if (folder.empty())
@@ -536,6 +545,8 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
     next = names.size();
     if (!renamed.empty())
         AfxMessageBox(kRenamedText + renamed, MB_OK | MB_ICONINFORMATION);
+    if (!notices.empty())
+        AfxMessageBox(notices, MB_OK | MB_ICONINFORMATION);
     if (!dropped.empty())
         AfxMessageBox(kNotKeptText + dropped, MB_OK | MB_ICONINFORMATION);
 }

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+
+#include <unistd.h>
 
 #include "connections/settings/CConnectInfo.h"
+#include "platform/tests/OtherUsers.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CTreeCtrl.h"
 #include "platform/ui/CWinApp.h"
@@ -158,6 +162,72 @@ TEST_F(ComponentsDialogTest, AConnectionFileWaitsForTheUserToGiveUpTheOpenConnec
     EXPECT_TRUE(m_document.IsConnected());
     EXPECT_STREQ(m_document.GetConnectInfo()->GetHostName(), "current.host");
     m_document.CloseConnection(TRUE);
+}
+
+// Every part is written to its file as every save is: through the user's own link to the file it leads
+// to, which keeps its mode; never through another user's link in /tmp, dangling or leading to a file of
+// the saver's.
+TEST_F(ComponentsDialogTest, EveryPartIsSavedAsEverySaveIs) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        int index;
+    } parts[] = {
+        {"connection", 0}, {"terminal settings", 1}, {"rules", 3}, {"popup menu", 4}, {"toolbar", 5}};
+    const bool asRoot = geteuid() == 0;
+    std::optional<qrt::test::SharedFolders> folders;
+    if (asRoot)
+        folders.emplace();
+    const std::string roots = asRoot ? (*folders)["private"] + "/roots" : std::string();
+    if (asRoot)
+        qrt::test::WriteFile(roots, "root's");
+    const auto own = [this](int index) { return m_folder + "/own-" + std::to_string(index); };
+    const auto planted = [&folders](int index, bool dangling) {
+        // With an extension, so that the dialog takes the name as it is.
+        const std::string link =
+            (*folders)["tmp"] + (dangling ? "/gone-" : "/part-") + std::to_string(index) + ".x";
+        fs::create_symlink(dangling ? (*folders)["private"] + "/made-" + std::to_string(index)
+                                    : (*folders)["private"] + "/roots",
+                           link);
+        EXPECT_EQ(lchown(link.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+        return link;
+    };
+    qrt::ui::ExpectDialog(kDialog, [&](ModalWindow& w) {
+        for (const auto& part : parts) {
+            for (int save = 0; save < (asRoot ? 3 : 1); ++save) {
+                Select(w, part.index);
+                w.Press(kSaveAs);
+            }
+        }
+        w.Press(IDOK);
+    });
+    for (const auto& part : parts) {
+        qrt::test::WriteFile(own(part.index), "the user's");
+        fs::permissions(own(part.index), fs::perms(0640));
+        fs::create_symlink(own(part.index), own(part.index) + ".link");
+        ChooseFile(own(part.index) + ".link");
+        if (asRoot) {
+            // The menus say when they could not be saved.
+            for (bool dangling : {false, true}) {
+                ChooseFile(planted(part.index, dangling));
+                if (part.index >= 4)
+                    qrt::ui::ExpectMessageBox(IDOK);
+            }
+        }
+    }
+    m_document.OnComponents();
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.what);
+        EXPECT_TRUE(fs::is_symlink(own(part.index) + ".link"));
+        EXPECT_NE(qrt::test::ReadFile(own(part.index)), "the user's");
+        EXPECT_EQ(fs::status(own(part.index)).permissions(), fs::perms(0640));
+        if (asRoot) {
+            EXPECT_FALSE(fs::exists((*folders)["private"] + "/made-" + std::to_string(part.index)));
+        }
+    }
+    if (asRoot) {
+        EXPECT_EQ(qrt::test::ReadFile(roots), "root's");
+    }
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "OptionsTestSupport.h"
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTEPrinter.h"
 #include "engine/CTeData.h"
+#include "platform/tests/OtherUsers.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Printing.h"
 #include "support/TestSupport.h"
@@ -169,6 +171,20 @@ TEST_F(OptionsTest, CaptureFileChecksNeverRemoveAnExistingFile) {
     EXPECT_EQ(m_document.m_Session.captureOutput, CZnltermDoc::kCaptureToFile);
     EXPECT_EQ(m_document.m_Session.captureToNamedFile, 1u);
     EXPECT_EQ(m_document.m_Session.captureFileName, existing);
+}
+
+// The check of a capture file's name makes its trial file as the capture would: never through another
+// user's link in /tmp standing for a folder, which is refused with the reason.
+TEST_F(OptionsTest, TheCaptureFileCheckFollowsNoOtherUsersLinkInTmp) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make another user's link";
+    const qrt::test::SharedFolders folders;
+    const std::string link = folders["tmp"] + "/logs";
+    std::filesystem::create_symlink(folders["private"], link);
+    ASSERT_EQ(lchown(link.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+    const CString fault = CLoggingSettings::CaptureFileFault((link + "/capture.log").c_str());
+    EXPECT_EQ(fault, "The folder\n" + link +
+                         "\ncannot be written: a link that another user made in a shared folder.");
 }
 
 TEST_F(OptionsTest, StartingCaptureAsksBeforeReplacingAnExistingFile) {

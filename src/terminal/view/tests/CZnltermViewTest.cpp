@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/ProcessLaunch.h"
 #include "platform/ProfileFile.h"
 #include "platform/SystemColors.h"
+#include "platform/tests/OtherUsers.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CPrintInfo.h"
@@ -30,6 +32,7 @@
 #include "platform/ui/WindowDC.h"
 #include "rules/CAttributeMap.h"
 #include "rules/CParseDetails.h"
+#include "support/TestSupport.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/view/CZnltermView.h"
 #include "terminal/view/tests/ViewInFrame.h"
@@ -1025,6 +1028,50 @@ TEST_F(ViewTest, PrintFitsTheScreenToThePaperAndPreviewGoesOnToPrint) {
     ExpectAutomationDone();
     qrt::printing::SetDefaultPrinterName("");
     qrt::printing::RemoveFilePrinter("Screen Printer");
+}
+
+// Printing to a file saves it as every save does: through the user's link to the file it leads to, which
+// keeps its mode; under a name as long as a name may be; never through another user's link in /tmp.
+TEST_F(ViewTest, PrintingToAFileSavesItAsEverySaveDoes) {
+    HostSends("printed text");
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(qrt::test::TestHome()) / "print-to-file";
+    fs::create_directories(root);
+    std::ofstream(root / "kept.pdf") << "before";
+    fs::permissions(root / "kept.pdf", fs::perms(0640));
+    fs::create_symlink(root / "kept.pdf", root / "link.pdf");
+    const std::string longName = (root / (std::string(250, 'n') + ".pdf")).string();
+    const auto print = [this](const std::string& path) {
+        qrt::printing::AddFilePrinter("File Printer", path);
+        qrt::printing::SetDefaultPrinterName("File Printer");
+        m_frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
+        qrt::printing::SetDefaultPrinterName("");
+        qrt::printing::RemoveFilePrinter("File Printer");
+    };
+
+    print((root / "link.pdf").string());
+    EXPECT_TRUE(fs::is_symlink(root / "link.pdf"));
+    EXPECT_EQ(FileStart((root / "kept.pdf").string(), 4), "%PDF");
+    EXPECT_EQ(fs::status(root / "kept.pdf").permissions(), fs::perms(0640));
+    print(longName);
+    EXPECT_EQ(FileStart(longName, 4), "%PDF");
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_EQ(entry.path().filename().string().rfind(".", 0), std::string::npos) << entry.path();
+
+    if (geteuid() == 0) {
+        // Her link in /tmp to a file of root's: not followed, the file untouched.
+        const qrt::test::SharedFolders folders;
+        const std::string roots = folders["private"] + "/roots.pdf";
+        std::ofstream(roots) << "root's";
+        const std::string planted = folders["tmp"] + "/x.pdf";
+        fs::create_symlink(roots, planted);
+        ASSERT_EQ(lchown(planted.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+        print(planted);
+        EXPECT_EQ(qrt::test::ReadFile(roots), "root's");
+        EXPECT_TRUE(fs::is_symlink(planted));
+    }
+    ExpectAutomationDone();
+    fs::remove_all(root);
 }
 
 // The pointer over the screen: the class's I-beam, or while the host reports the mouse the shape it

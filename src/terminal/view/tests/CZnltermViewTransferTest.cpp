@@ -19,6 +19,7 @@
 #include "engine/CTheosFileTransfer.h"
 #include "engine/ITeComms.h"
 #include "platform/MessageQueue.h"
+#include "platform/tests/OtherUsers.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
@@ -896,6 +897,92 @@ TEST(ViewTransfers, AReceivedFileWhoseCopyFailsIsKeptAndTheUserToldWhere) {
     EXPECT_EQ(ReadAll(received), "the host's data");
     EXPECT_NE(told.find(received.string()), CString::npos) << told;
     EXPECT_NE(told.find(destination.string()), CString::npos) << told;
+
+    document->SetModifiedFlag(FALSE);
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    delete document;
+    fs::remove_all(root);
+}
+
+// A received file kept over a name the user chose is saved there as every save is: through the user's
+// link to the file it leads to, which keeps its mode and group; never as a set-user-ID program (the user
+// is told what could not be kept); never through another user's link in /tmp, which is refused with the
+// reason while the received file stays where it is.
+TEST(ViewTransfers, AReceivedFileKeptOverANameIsSavedAsEverySaveIs) {
+    const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-over-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "folder");
+    const auto received = [&root](const std::string& name) {
+        std::ofstream(root / name, std::ios::binary) << "the host's " << name;
+        fs::permissions(root / name, fs::perms(0600));
+        return (root / name).string();
+    };
+    // A group of the user's other than the one new files get, where there is one.
+    gid_t group = getegid();
+    if (geteuid() == 0) {
+        group = 100;
+    } else {
+        gid_t groups[64];
+        const int count = getgroups(64, groups);
+        for (int i = 0; i < count; ++i)
+            if (groups[i] != getegid())
+                group = groups[i];
+    }
+    std::ofstream(root / "folder" / "shared.txt") << "the group's";
+    ASSERT_EQ(chown((root / "folder" / "shared.txt").c_str(), static_cast<uid_t>(-1), group), 0);
+    fs::permissions(root / "folder" / "shared.txt", fs::perms(0640));
+    fs::create_symlink(root / "folder" / "shared.txt", root / "link.txt");
+    std::ofstream(root / "folder" / "tool") << "a program";
+    ASSERT_EQ(chmod((root / "folder" / "tool").c_str(), 04755), 0);
+
+    CZnltermDoc* document = nullptr;
+    CFrameWnd* frame = nullptr;
+    CZnltermView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+    const auto place = [&](const std::string& destination, const CString& temporary, CString* told) {
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                             [destination](qrt::ui::ModalWindow& w) { w.ChooseFiles({destination}); });
+        if (told)
+            qrt::ui::ExpectMessageBox(IDOK, told);
+        view->PlaceReceivedFiles({"data.txt", temporary});
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        for (const CString& failure : qrt::ui::AutomationFailures())
+            ADD_FAILURE() << failure;
+        qrt::ui::ResetAutomation();
+    };
+
+    place((root / "link.txt").string(), received("a.tmp"), nullptr);
+    EXPECT_TRUE(fs::is_symlink(root / "link.txt"));
+    EXPECT_EQ(ReadAll(root / "folder" / "shared.txt"), "the host's a.tmp");
+    struct stat status {};
+    ASSERT_EQ(stat((root / "folder" / "shared.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_gid, group);
+
+    CString told;
+    place((root / "folder" / "tool").string(), received("b.tmp"), &told);
+    EXPECT_EQ(ReadAll(root / "folder" / "tool"), "the host's b.tmp");
+    ASSERT_EQ(stat((root / "folder" / "tool").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+    EXPECT_NE(told.find("set-user-ID"), CString::npos) << told;
+
+    if (geteuid() == 0) {
+        const qrt::test::SharedFolders folders;
+        const std::string roots = folders["private"] + "/roots.txt";
+        std::ofstream(roots) << "root's";
+        chmod(roots.c_str(), 0600);
+        const std::string planted = folders["tmp"] + "/data.txt";
+        fs::create_symlink(roots, planted);
+        ASSERT_EQ(lchown(planted.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+        const CString temporary = received("c.tmp");
+        told.clear();
+        place(planted, temporary, &told);
+        EXPECT_EQ(ReadAll(roots), "root's");
+        EXPECT_EQ(ReadAll(temporary.c_str()), "the host's c.tmp");
+        EXPECT_NE(told.find("a link that another user made in a shared folder"), CString::npos) << told;
+        EXPECT_NE(told.find(temporary), CString::npos) << told;
+    }
 
     document->SetModifiedFlag(FALSE);
     frame->DestroyWindow();
