@@ -2,6 +2,7 @@
 #include "terminal/automation/CAutomationServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -46,6 +47,8 @@ constexpr size_t kShownName = 64;
 // this much (at most) before, so that its answer reaches the client while it still listens.
 constexpr ULONGLONG kMostAnswerMargin = 1000;
 constexpr ULONGLONG kLongestWait = 1ULL << 40;
+// How long the program's end waits for its last answers to be written to clients that read them.
+constexpr int kAnswersAtStopMs = 1000;
 
 UINT RequestMessage() {
     static const UINT message = RegisterWindowMessage("QuorbisAutomationRequest");
@@ -165,6 +168,13 @@ void CAutomationServer::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_clientsGuard);
         clients.swap(m_clients);
+    }
+    // The answers given already (a Quit's, an ABORT's) reach their clients before the connections close:
+    // a client that reads has them at once, one that does not is not waited for long.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswersAtStopMs);
+    for (auto& [id, client] : clients) {
+        std::unique_lock<std::mutex> lock(client->guard);
+        client->changed.wait_until(lock, until, [&] { return client->queued == 0 || client->ending; });
     }
     for (auto& [id, client] : clients) {
         EndClient(*client);
@@ -292,6 +302,7 @@ void CAutomationServer::WriteLoop(Client* client) {
         const bool sent = client->connection->Send(message);
         std::lock_guard<std::mutex> lock(client->guard);
         client->queued -= message.size();
+        client->changed.notify_all();
         if (!sent) {
             client->ending = true;
             client->connection->Shutdown();
