@@ -3,7 +3,8 @@
 // (xwininfo, xprop). A script's window=hide hides the window and window=minimize minimises it; a stealth
 // session whose script the person quits shows its window; a client's ShowWindow 2 and 6 minimise; a
 // client's move never leaves the window too small to be shown or its title bar off the screen; all of it
-// also while the window's own question or box is up, which goes and comes with the window, hidden too.
+// also while the window's own question or box is up, which goes and comes with the window, hidden too,
+// whether the window was minimised before or after the box came up.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -537,6 +538,82 @@ QRT_TEST_CHILD(HidingTakesTheWindowsBoxAlong) {
     return fail.Result();
 }
 
+// A window minimised before its box comes up (a client's ShowWindow 6, then a box that another client's
+// put session SessionFile raises; a script's window=minimize, then its time-out box): every show command
+// brings the window back, its box in front of it with the focus, and it stays shown once the box is
+// answered.
+QRT_TEST_CHILD(ClientsShowTheWindowMinimisedBeforeItsBox) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    const std::string topic = "\"" + args.at(1) + "\"";
+    const std::string script = args.at(1) + ".zzs";
+    qrt::test::WriteFile(script, "window=minimize\nreceive \"never\", wait=1\n");
+    const std::string broken = args.at(1) + ".broken.zzt";
+    qrt::test::WriteFile(broken, "no session in here");
+    const std::vector<std::string> shows[] = {
+        {"call", "document", "ShowWindow", "1"},
+        {"call", "document", "ShowWindow", "9"},
+        {"dde", topic, "execute", "[SHOW(9)]"},
+        {"put", "session", "Visible", "1"},
+    };
+    for (const bool byScript : {false, true}) {
+        for (const std::vector<std::string>& show : shows) {
+            const std::string what = std::string(byScript ? "the script's" : "a client's") +
+                                     " minimise, then " + show[show.size() - 2] + " " + show.back() +
+                                     " with the box up";
+            bool done = false;
+            bool busy = false;
+            QTimer watch;
+            watch.setInterval(50);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (done || busy || !box || !qrt::test::FramedByWindowManager(box))
+                    return;
+                busy = true;
+                std::string said;
+                if (RunAutomationClient(show, &said) != 0)
+                    fail(what + " was refused: " + said);
+                const Seen seen = WaitUntil(window, &Seen::ShownNormally);
+                if (!seen.ShownNormally())
+                    fail(what + " left the window " + seen.Describe());
+                if (!PumpUntil([&] { return Look(box).Shown() && Active(box); }, 8000))
+                    fail(what + " left the box " + Look(box).Describe() +
+                         (Active(box) ? "" : ", not active"));
+                Shoot("showing-minimised-before-box");
+                ::SendMessage(qrt::ui::HandleOf(box), WM_COMMAND, byScript ? IDCANCEL : IDNO, 0);
+                done = true;
+            });
+            watch.start();
+            if (byScript) {
+                if (!terminal.Document()->PlayScriptByName(script.c_str()))
+                    fail("the script did not start");
+                if (!PumpUntil([&] { return done && !terminal.Document()->GetScriptEngine(); }, 20000))
+                    fail(what + ": the time-out box did not come, or the script did not end");
+            } else {
+                if (RunAutomationClient({"call", "document", "ShowWindow", "6"}) != 0 ||
+                    !WaitUntil(window, &Seen::Minimised).Minimised())
+                    fail("ShowWindow 6 did not minimise the window");
+                // Refused: the person answered No to closing the connection.
+                RunAutomationClient({"put", "session", "SessionFile", broken});
+                if (!done)
+                    fail(what + ": the box did not come");
+            }
+            watch.stop();
+            if (const Seen seen = WaitUntil(window, &Seen::ShownNormally); !seen.ShownNormally())
+                fail(what + ", once the box was answered, left the window " + seen.Describe());
+            // As a person would before minimising it again: the window manager has activated it.
+            if (!PumpUntil([&] { return qrt::test::ShownByWindowManager(window); }))
+                fail(what + " left the window inactive");
+        }
+    }
+    return fail.Result();
+}
+
 struct ShowingCase {
     const char* child;
     const char* session;
@@ -560,7 +637,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowingCase{"ClientsMovesOfOneRectangleLandAlike", "client-move-alike"},
                       ShowingCase{"StartupScriptMinimisesFromItsFirstLine", "startup-minimise"},
                       ShowingCase{"ClientsShowTheWindowWhileItsQuestionIsUp", "question-up"},
-                      ShowingCase{"HidingTakesTheWindowsBoxAlong", "box-hidden"}),
+                      ShowingCase{"HidingTakesTheWindowsBoxAlong", "box-hidden"},
+                      ShowingCase{"ClientsShowTheWindowMinimisedBeforeItsBox", "minimised-before-box"}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.child); });
 
 } // namespace showing_window
