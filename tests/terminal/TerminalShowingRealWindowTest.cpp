@@ -4,7 +4,8 @@
 // session whose script the person quits shows its window; a client's ShowWindow 2 and 6 minimise; a
 // client's move never leaves the window too small to be shown or its title bar off the screen; all of it
 // also while the window's own question or box is up, which goes and comes with the window, hidden too,
-// whether the window was minimised before or after the box came up.
+// whether the window was minimised before or after the box came up; a hide stays while a script or a
+// client that asked for it holds it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
+#include "terminal/automation/CAutomationServer.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsResources.h"
 
@@ -614,6 +616,72 @@ QRT_TEST_CHILD(ClientsShowTheWindowMinimisedBeforeItsBox) {
     return fail.Result();
 }
 
+// A hide is kept while anyone who asked for it still holds it: a script's window=hide and a client that
+// asked for the window hidden and stays connected, in either order. The window comes back only once the
+// last of them lets it go (the script ends, the client leaves), and the session says what is seen.
+QRT_TEST_CHILD(AHideIsKeptWhileAnyoneHoldsIt) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    std::optional<HeldAutomationClient> client;
+    const auto play = [&](const std::string& word) {
+        const std::string script = args.at(1) + "-" + word + ".zzs";
+        qrt::test::WriteFile(script, "window=hide\nreceive \"" + word + "\"\n");
+        if (!terminal.Document()->PlayScriptByName(script.c_str()))
+            fail("the script did not start");
+    };
+    const auto hideByClient = [&] {
+        client.emplace();
+        if (const std::string answer = client->Ask({"invoke", "session", "put", "Visible", "s0"});
+            answer != "ok")
+            fail("the client's Visible 0 was answered \"" + answer + "\"");
+    };
+    const auto stillHidden = [&](const std::string& after) {
+        if (window->isVisible() || !Look(window).Hidden())
+            fail(after + " showed the window: " + Look(window).Describe());
+        std::string visible;
+        RunAutomationClient({"get", "session", "Visible"}, &visible);
+        if (visible != "FALSE\n")
+            fail(after + " the session says Visible " + visible);
+    };
+    const auto shownAgain = [&](const std::string& after) {
+        if (const Seen seen = WaitUntil(window, &Seen::Shown); !seen.Shown())
+            fail(after + " left the window " + seen.Describe());
+        PumpUntil([&] { return qrt::test::ShownByWindowManager(window); });
+    };
+
+    // The script hides, the client asks for it hidden as well, the script ends: the client still holds it.
+    play("one");
+    if (!WaitUntil(window, &Seen::Hidden).Hidden())
+        fail("window=hide left the window " + Look(window).Describe());
+    hideByClient();
+    host.Send("one");
+    if (!PumpUntil([&] { return !terminal.Document()->GetScriptEngine(); }, 8000))
+        fail("the first script did not end");
+    stillHidden("the end of the script that hid it while a client keeps it hidden");
+    client.reset();
+    shownAgain("the going of the client that kept it hidden");
+
+    // The client hides, the script hides as well, the client goes: the script still holds it.
+    hideByClient();
+    if (!WaitUntil(window, &Seen::Hidden).Hidden())
+        fail("the client's Visible 0 left the window " + Look(window).Describe());
+    play("two");
+    client.reset();
+    if (!PumpUntil([] { return !qrt::term::CAutomationServer::ClientKeepsWindowHidden(); }, 8000))
+        fail("the client's going was not noticed");
+    stillHidden("the going of the client while a script keeps it hidden");
+    host.Send("two");
+    if (!PumpUntil([&] { return !terminal.Document()->GetScriptEngine(); }, 8000))
+        fail("the second script did not end");
+    shownAgain("the end of the script that kept it hidden last");
+    return fail.Result();
+}
+
 struct ShowingCase {
     const char* child;
     const char* session;
@@ -638,7 +706,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowingCase{"StartupScriptMinimisesFromItsFirstLine", "startup-minimise"},
                       ShowingCase{"ClientsShowTheWindowWhileItsQuestionIsUp", "question-up"},
                       ShowingCase{"HidingTakesTheWindowsBoxAlong", "box-hidden"},
-                      ShowingCase{"ClientsShowTheWindowMinimisedBeforeItsBox", "minimised-before-box"}),
+                      ShowingCase{"ClientsShowTheWindowMinimisedBeforeItsBox", "minimised-before-box"},
+                      ShowingCase{"AHideIsKeptWhileAnyoneHoldsIt", "hide-held"}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.child); });
 
 } // namespace showing_window
