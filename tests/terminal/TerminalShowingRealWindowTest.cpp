@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,11 +23,15 @@
 #include <QWidget>
 
 #include "TerminalTestSupport.h"
+#include "connections/telnet/TelnetPlugin.h"
+#include "platform/ProfileFile.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/QuietProcess.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
+#include "terminal/app/TerminalCommandLine.h"
 #include "terminal/automation/CAutomationServer.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsResources.h"
@@ -709,5 +714,69 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowingCase{"ClientsShowTheWindowMinimisedBeforeItsBox", "minimised-before-box"},
                       ShowingCase{"AHideIsKeptWhileAnyoneHoldsIt", "hide-held"}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.child); });
+
+// The session wizard's description of a Telnet session to 127.0.0.1 at the port that plays its start-up
+// script; the terminal's arguments that start it.
+std::vector<std::string> WizardPlaysScript(const std::string& file, unsigned short port,
+                                           const std::string& script) {
+    const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, port, {0, 0}, 0};
+    WritePrivateProfileString("Connection", "Transport", "telnet", file.c_str());
+    WritePrivateProfileString("Connection", "TransportDetailsSize", std::to_string(sizeof telnet).c_str(),
+                              file.c_str());
+    WritePrivateProfileStruct("Connection", "TransportDetails", &telnet, sizeof telnet, file.c_str());
+    WritePrivateProfileString("Connection", "Host", "127.0.0.1", file.c_str());
+    WritePrivateProfileString("Connection", "Emulator", "VT100", file.c_str());
+    WritePrivateProfileString("Start-Up", "Learn", "0", file.c_str());
+    WritePrivateProfileString("Start-Up", "Play", "1", file.c_str());
+    WritePrivateProfileString("Start-Up", "Script", script.c_str(), file.c_str());
+    return {"-w", file};
+}
+
+// The program itself, started from a description file of the session wizard whose start-up script begins
+// with window=minimize: the window is minimised, and stays so, while the face-lifting question the
+// program offers at the start is up.
+TEST(TerminalWizardStartRealWindow, AStartUpScriptsFirstLineMinimisesTheWindowBehindTheFaceLiftingQuestion) {
+    QRT_REAL_DESKTOP(desktop);
+    LoopbackHost host;
+    ASSERT_NE(host.Port(), 0);
+    const std::string folder = qrt::test::TestHome() + "/wizard-start";
+    std::filesystem::create_directories(folder);
+    const std::string script = folder + "/minimise.zzs";
+    qrt::test::WriteFile(script, "window=minimize\nconnect\nreceive \"one\"\nwindow=restore\n");
+    std::vector<std::string> program{"/usr/bin/env", "DISPLAY=" + desktop.Display(), "QT_QPA_PLATFORM=xcb",
+                                     qrt::test::BinaryDir() + "/qrtterm"};
+    for (const std::string& arg : WizardPlaysScript(folder + "/WIZ.TMP", host.Port(), script))
+        program.push_back(arg);
+    const pid_t terminal = qrt::test::Spawn(program);
+    ASSERT_GT(terminal, 0);
+    const std::string on = "DISPLAY=" + desktop.Display() + " ";
+    const auto windowNamed = [&](const std::string& name) {
+        std::string id =
+            qrt::test::Shell(on + "/usr/bin/xdotool search --name '^" + name + "$' 2>/dev/null | head -n 1");
+        return id.substr(0, id.find('\n'));
+    };
+    const auto stateOf = [&](const std::string& id) {
+        return WordAfter(qrt::test::Shell(on + "/usr/bin/xprop -id " + id + " WM_STATE 2>/dev/null"),
+                         "window state: ");
+    };
+    std::string window, question;
+    PumpUntil(
+        [&] {
+            window = windowNamed("Session - Quorbis 2007 Terminal Emulator");
+            question = windowNamed("Quorbis 2007 Terminal Emulator");
+            return !window.empty() && !question.empty() && stateOf(question) != "";
+        },
+        15000);
+    EXPECT_FALSE(question.empty()) << "no face-lifting question";
+    if (!window.empty() && !question.empty()) {
+        std::string state;
+        PumpUntil([&] { return (state = stateOf(window)) == "Iconic"; }, 4000);
+        EXPECT_EQ(state, "Iconic") << "window=minimize on the start-up script's first line";
+        // The window manager brings the window back with the question when it is asked to activate it.
+        PumpUntil([&] { return (state = stateOf(window)) != "Iconic"; }, 2000);
+        EXPECT_EQ(state, "Iconic") << "the window came back while the question is up";
+    }
+    qrt::test::Stop(terminal, "qrtterm");
+}
 
 } // namespace showing_window

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -1210,6 +1211,36 @@ void MapOnDisplay(QWidget* w) {
 }
 
 } // namespace
+
+namespace qrt::ui {
+
+void WaitForOwnerOnScreen(QWidget* box) {
+    QWidget* owner = box && box->isWindow() && box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible() || !owner->windowHandle() ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const auto pending = [owner] {
+        for (QObject* child : owner->children())
+            if (dynamic_cast<StateWhenExposed*>(child))
+                return true;
+        return false;
+    };
+    if (!pending())
+        return;
+    // Minimised, the window is out of the way only once the window manager has it so.
+    const auto waiting = [owner, &pending] {
+        return pending() || ((owner->windowState() & Qt::WindowMinimized) && !IconicOnDisplay(owner));
+    };
+    QPointer<QWidget> guard(owner);
+    QTimer wake; // the wait below ends at least this often to look at the clock
+    wake.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    while (guard && guard->isVisible() && guard->windowHandle() && waiting() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace qrt::ui
 
 BOOL ShowWindow(HWND window, int command) {
     QWidget* w = WidgetOf(window);
