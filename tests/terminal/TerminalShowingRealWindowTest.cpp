@@ -3,11 +3,14 @@
 // (xwininfo, xprop). A script's window=hide hides the window and window=minimize minimises it; a stealth
 // session whose script the person quits shows its window; a client's ShowWindow 2 and 6 minimise; a
 // client's move never leaves the window too small to be shown or its title bar off the screen; all of it
-// also while the window's own question or box is up, which goes and comes with the window, hidden too.
+// also while the window's own question or box is up, which goes and comes with the window, hidden too,
+// whether the window was minimised before or after the box came up; a hide stays while a script or a
+// client that asked for it holds it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,11 +23,16 @@
 #include <QWidget>
 
 #include "TerminalTestSupport.h"
+#include "connections/telnet/TelnetPlugin.h"
+#include "platform/ProfileFile.h"
 #include "platform/ui/WindowApi.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/QuietProcess.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
+#include "terminal/app/TerminalCommandLine.h"
+#include "terminal/automation/CAutomationServer.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsResources.h"
 
@@ -537,6 +545,148 @@ QRT_TEST_CHILD(HidingTakesTheWindowsBoxAlong) {
     return fail.Result();
 }
 
+// A window minimised before its box comes up (a client's ShowWindow 6, then a box that another client's
+// put session SessionFile raises; a script's window=minimize, then its time-out box): every show command
+// brings the window back, its box in front of it with the focus, and it stays shown once the box is
+// answered.
+QRT_TEST_CHILD(ClientsShowTheWindowMinimisedBeforeItsBox) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    const std::string topic = "\"" + args.at(1) + "\"";
+    const std::string script = args.at(1) + ".zzs";
+    qrt::test::WriteFile(script, "window=minimize\nreceive \"never\", wait=1\n");
+    const std::string broken = args.at(1) + ".broken.zzt";
+    qrt::test::WriteFile(broken, "no session in here");
+    const std::vector<std::string> shows[] = {
+        {"call", "document", "ShowWindow", "1"},
+        {"call", "document", "ShowWindow", "9"},
+        {"dde", topic, "execute", "[SHOW(9)]"},
+        {"put", "session", "Visible", "1"},
+    };
+    for (const bool byScript : {false, true}) {
+        for (const std::vector<std::string>& show : shows) {
+            const std::string what = std::string(byScript ? "the script's" : "a client's") +
+                                     " minimise, then " + show[show.size() - 2] + " " + show.back() +
+                                     " with the box up";
+            bool done = false;
+            bool busy = false;
+            QTimer watch;
+            watch.setInterval(50);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (done || busy || !box || !qrt::test::FramedByWindowManager(box))
+                    return;
+                busy = true;
+                std::string said;
+                if (RunAutomationClient(show, &said) != 0)
+                    fail(what + " was refused: " + said);
+                const Seen seen = WaitUntil(window, &Seen::ShownNormally);
+                if (!seen.ShownNormally())
+                    fail(what + " left the window " + seen.Describe());
+                if (!PumpUntil([&] { return Look(box).Shown() && Active(box); }, 8000))
+                    fail(what + " left the box " + Look(box).Describe() +
+                         (Active(box) ? "" : ", not active"));
+                Shoot("showing-minimised-before-box");
+                ::SendMessage(qrt::ui::HandleOf(box), WM_COMMAND, byScript ? IDCANCEL : IDNO, 0);
+                done = true;
+            });
+            watch.start();
+            if (byScript) {
+                if (!terminal.Document()->PlayScriptByName(script.c_str()))
+                    fail("the script did not start");
+                if (!PumpUntil([&] { return done && !terminal.Document()->GetScriptEngine(); }, 20000))
+                    fail(what + ": the time-out box did not come, or the script did not end");
+            } else {
+                if (RunAutomationClient({"call", "document", "ShowWindow", "6"}) != 0 ||
+                    !WaitUntil(window, &Seen::Minimised).Minimised())
+                    fail("ShowWindow 6 did not minimise the window");
+                // Refused: the person answered No to closing the connection.
+                RunAutomationClient({"put", "session", "SessionFile", broken});
+                if (!done)
+                    fail(what + ": the box did not come");
+            }
+            watch.stop();
+            if (const Seen seen = WaitUntil(window, &Seen::ShownNormally); !seen.ShownNormally())
+                fail(what + ", once the box was answered, left the window " + seen.Describe());
+            // As a person would before minimising it again: the window manager has activated it.
+            if (!PumpUntil([&] { return qrt::test::ShownByWindowManager(window); }))
+                fail(what + " left the window inactive");
+        }
+    }
+    return fail.Result();
+}
+
+// A hide is kept while anyone who asked for it still holds it: a script's window=hide and a client that
+// asked for the window hidden and stays connected, in either order. The window comes back only once the
+// last of them lets it go (the script ends, the client leaves), and the session says what is seen.
+QRT_TEST_CHILD(AHideIsKeptWhileAnyoneHoldsIt) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    std::optional<HeldAutomationClient> client;
+    const auto play = [&](const std::string& word) {
+        const std::string script = args.at(1) + "-" + word + ".zzs";
+        qrt::test::WriteFile(script, "window=hide\nreceive \"" + word + "\"\n");
+        if (!terminal.Document()->PlayScriptByName(script.c_str()))
+            fail("the script did not start");
+    };
+    const auto hideByClient = [&] {
+        client.emplace();
+        if (const std::string answer = client->Ask({"invoke", "session", "put", "Visible", "s0"});
+            answer != "ok")
+            fail("the client's Visible 0 was answered \"" + answer + "\"");
+    };
+    const auto stillHidden = [&](const std::string& after) {
+        if (window->isVisible() || !Look(window).Hidden())
+            fail(after + " showed the window: " + Look(window).Describe());
+        std::string visible;
+        RunAutomationClient({"get", "session", "Visible"}, &visible);
+        if (visible != "FALSE\n")
+            fail(after + " the session says Visible " + visible);
+    };
+    const auto shownAgain = [&](const std::string& after) {
+        if (const Seen seen = WaitUntil(window, &Seen::Shown); !seen.Shown())
+            fail(after + " left the window " + seen.Describe());
+        PumpUntil([&] { return qrt::test::ShownByWindowManager(window); });
+    };
+
+    // The script hides, the client asks for it hidden as well, the script ends: the client still holds it.
+    play("one");
+    if (!WaitUntil(window, &Seen::Hidden).Hidden())
+        fail("window=hide left the window " + Look(window).Describe());
+    hideByClient();
+    host.Send("one");
+    if (!PumpUntil([&] { return !terminal.Document()->GetScriptEngine(); }, 8000))
+        fail("the first script did not end");
+    stillHidden("the end of the script that hid it while a client keeps it hidden");
+    client.reset();
+    shownAgain("the going of the client that kept it hidden");
+
+    // The client hides, the script hides as well, the client goes: the script still holds it.
+    hideByClient();
+    if (!WaitUntil(window, &Seen::Hidden).Hidden())
+        fail("the client's Visible 0 left the window " + Look(window).Describe());
+    play("two");
+    client.reset();
+    if (!PumpUntil([] { return !qrt::term::CAutomationServer::ClientKeepsWindowHidden(); }, 8000))
+        fail("the client's going was not noticed");
+    stillHidden("the going of the client while a script keeps it hidden");
+    host.Send("two");
+    if (!PumpUntil([&] { return !terminal.Document()->GetScriptEngine(); }, 8000))
+        fail("the second script did not end");
+    shownAgain("the end of the script that kept it hidden last");
+    return fail.Result();
+}
+
 struct ShowingCase {
     const char* child;
     const char* session;
@@ -560,7 +710,73 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowingCase{"ClientsMovesOfOneRectangleLandAlike", "client-move-alike"},
                       ShowingCase{"StartupScriptMinimisesFromItsFirstLine", "startup-minimise"},
                       ShowingCase{"ClientsShowTheWindowWhileItsQuestionIsUp", "question-up"},
-                      ShowingCase{"HidingTakesTheWindowsBoxAlong", "box-hidden"}),
+                      ShowingCase{"HidingTakesTheWindowsBoxAlong", "box-hidden"},
+                      ShowingCase{"ClientsShowTheWindowMinimisedBeforeItsBox", "minimised-before-box"},
+                      ShowingCase{"AHideIsKeptWhileAnyoneHoldsIt", "hide-held"}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.child); });
+
+// The session wizard's description of a Telnet session to 127.0.0.1 at the port that plays its start-up
+// script; the terminal's arguments that start it.
+std::vector<std::string> WizardPlaysScript(const std::string& file, unsigned short port,
+                                           const std::string& script) {
+    const str_telnet_data telnet{{PROTOCOL_DATA_TELNET, sizeof(str_telnet_data)}, port, {0, 0}, 0};
+    WritePrivateProfileString("Connection", "Transport", "telnet", file.c_str());
+    WritePrivateProfileString("Connection", "TransportDetailsSize", std::to_string(sizeof telnet).c_str(),
+                              file.c_str());
+    WritePrivateProfileStruct("Connection", "TransportDetails", &telnet, sizeof telnet, file.c_str());
+    WritePrivateProfileString("Connection", "Host", "127.0.0.1", file.c_str());
+    WritePrivateProfileString("Connection", "Emulator", "VT100", file.c_str());
+    WritePrivateProfileString("Start-Up", "Learn", "0", file.c_str());
+    WritePrivateProfileString("Start-Up", "Play", "1", file.c_str());
+    WritePrivateProfileString("Start-Up", "Script", script.c_str(), file.c_str());
+    return {"-w", file};
+}
+
+// The program itself, started from a description file of the session wizard whose start-up script begins
+// with window=minimize: the window is minimised, and stays so, while the face-lifting question the
+// program offers at the start is up.
+TEST(TerminalWizardStartRealWindow, AStartUpScriptsFirstLineMinimisesTheWindowBehindTheFaceLiftingQuestion) {
+    QRT_REAL_DESKTOP(desktop);
+    LoopbackHost host;
+    ASSERT_NE(host.Port(), 0);
+    const std::string folder = qrt::test::TestHome() + "/wizard-start";
+    std::filesystem::create_directories(folder);
+    const std::string script = folder + "/minimise.zzs";
+    qrt::test::WriteFile(script, "window=minimize\nconnect\nreceive \"one\"\nwindow=restore\n");
+    std::vector<std::string> program{"/usr/bin/env", "DISPLAY=" + desktop.Display(), "QT_QPA_PLATFORM=xcb",
+                                     qrt::test::BinaryDir() + "/qrtterm"};
+    for (const std::string& arg : WizardPlaysScript(folder + "/WIZ.TMP", host.Port(), script))
+        program.push_back(arg);
+    const pid_t terminal = qrt::test::Spawn(program);
+    ASSERT_GT(terminal, 0);
+    const std::string on = "DISPLAY=" + desktop.Display() + " ";
+    const auto windowNamed = [&](const std::string& name) {
+        std::string id =
+            qrt::test::Shell(on + "/usr/bin/xdotool search --name '^" + name + "$' 2>/dev/null | head -n 1");
+        return id.substr(0, id.find('\n'));
+    };
+    const auto stateOf = [&](const std::string& id) {
+        return WordAfter(qrt::test::Shell(on + "/usr/bin/xprop -id " + id + " WM_STATE 2>/dev/null"),
+                         "window state: ");
+    };
+    std::string window, question;
+    PumpUntil(
+        [&] {
+            window = windowNamed("Session - Quorbis 2007 Terminal Emulator");
+            question = windowNamed("Quorbis 2007 Terminal Emulator");
+            return !window.empty() && !question.empty() && stateOf(question) != "";
+        },
+        15000);
+    EXPECT_FALSE(question.empty()) << "no face-lifting question";
+    if (!window.empty() && !question.empty()) {
+        std::string state;
+        PumpUntil([&] { return (state = stateOf(window)) == "Iconic"; }, 4000);
+        EXPECT_EQ(state, "Iconic") << "window=minimize on the start-up script's first line";
+        // The window manager brings the window back with the question when it is asked to activate it.
+        PumpUntil([&] { return (state = stateOf(window)) != "Iconic"; }, 2000);
+        EXPECT_EQ(state, "Iconic") << "the window came back while the question is up";
+    }
+    qrt::test::Stop(terminal, "qrtterm");
+}
 
 } // namespace showing_window

@@ -4,7 +4,9 @@
 // files sent by sz from a real shell over Telnet, only real X key events. Whatever box is up, the program
 // ends within seconds, its closure sequence reaches the host's shell before the connection ends, and a
 // received file that had no place yet is kept beside the user's files (never over one) where standard
-// error says; so are a changed session (never over its own file), a capture and a learned script.
+// error says; so are a changed session (never over its own file), a capture and a learned script. Another
+// program's request to end (a client's Quit or Disconnect, a DDE ABORT) with any box up ends it the same
+// way, and the program that asked hears that it was done.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -46,6 +49,8 @@
 #include "terminal/app/CZnltermApp.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
+#include "terminal/options/OptionsResources.h"
+#include "terminal/view/CZnltermView.h"
 #include "utils/DataFolders.h"
 
 using namespace qrt::term::testing;
@@ -622,10 +627,10 @@ QRT_TEST_CHILD(StopAfterAScriptPlayedAsksAboutTheSession) {
 TEST(TerminalTerminateRealWindow, AStopAfterAScriptPlayedAsksAboutTheSessionsChanges) {
     for (const char* signal : {"SIGTERM", "SIGHUP"}) {
         QRT_REAL_DESKTOP(desktop);
-        EXPECT_EQ(qrt::test::RunChild("StopAfterAScriptPlayedAsksAboutTheSession",
-                                      {desktop.Display(),
-                                       qrt::test::TestHome() + "/script-stop-" + signal + ".zzt", signal},
-                                      120000),
+        EXPECT_EQ(qrt::test::RunChild(
+                      "StopAfterAScriptPlayedAsksAboutTheSession",
+                      {desktop.Display(), qrt::test::TestHome() + "/script-stop-" + signal + ".zzt", signal},
+                      120000),
                   0)
             << signal;
     }
@@ -889,5 +894,269 @@ TEST(TerminalTerminateRealWindow, AStopFromOutsideWithCapturedDataUndeliveredKee
             << "stop at: " << stop.name;
     }
 }
+
+// ---------------------------------------------------------------- a request to end while a box is up
+
+// Another program's request, run in the background so that the terminal's own loop (a box's, here) serves
+// it: qrtautoctl with what it prints and says kept.
+class BackgroundClient {
+public:
+    explicit BackgroundClient(const std::vector<std::string>& args) {
+        if (pipe2(m_printed, O_CLOEXEC) != 0 || fcntl(m_printed[0], F_SETFL, O_NONBLOCK) != 0)
+            return;
+        std::vector<std::string> command{"/bin/sh",
+                                         "-c",
+                                         "exec \"$@\" >&5 2>&5",
+                                         "sh",
+                                         qrt::test::BinaryDir() + "/qrtautoctl",
+                                         "--pid",
+                                         std::to_string(getpid())};
+        command.insert(command.end(), args.begin(), args.end());
+        m_pid = qrt::test::Spawn(command, m_printed[1]);
+        close(m_printed[1]);
+    }
+    ~BackgroundClient() {
+        if (m_pid > 0 && m_status == kRunning) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        close(m_printed[0]);
+    }
+    BackgroundClient(const BackgroundClient&) = delete;
+    BackgroundClient& operator=(const BackgroundClient&) = delete;
+    // Its exit status once it has ended, within the time (scaled); -1 when it did not.
+    int Wait(int timeoutMs) {
+        const auto deadline = qrt::test::Deadline(timeoutMs);
+        while (m_pid > 0 && m_status == kRunning) {
+            Drain();
+            int raw = 0;
+            if (waitpid(m_pid, &raw, WNOHANG) == m_pid)
+                m_status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            else if (std::chrono::steady_clock::now() > deadline)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Drain();
+        return m_status == kRunning ? -1 : m_status;
+    }
+    const std::string& Said() const { return m_said; }
+
+private:
+    void Drain() {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = read(m_printed[0], buffer, sizeof buffer)) > 0)
+            m_said.append(buffer, static_cast<std::size_t>(got));
+    }
+    static constexpr int kRunning = -2;
+    int m_printed[2] = {-1, -1};
+    pid_t m_pid = -1;
+    int m_status = kRunning;
+    std::string m_said;
+};
+
+// A box of the terminal up when another program asks it to end.
+struct BoxForEnd {
+    const char* name;
+    const char* words; // in the box's title or text once it is up
+    bool changed;      // the session has unsaved changes: kept as at a stop
+    // The box goes with the connection: a disconnect ends it before the close it brings comes, and that
+    // close asks about the changes as any close with no box up does.
+    bool endsWithConnection;
+    // Brings the box up once the program's loop runs; a client that does so is kept in `opener`.
+    std::function<void(RunningTerminal&, const std::string& session, std::optional<BackgroundClient>& opener)>
+        open;
+};
+
+void PostCommand(CWnd* window, UINT command) {
+    ::PostMessage(window->GetSafeHwnd(), WM_COMMAND, command, 0);
+}
+
+const std::vector<BoxForEnd>& BoxesForEnd() {
+    static const std::vector<BoxForEnd> boxes = {
+        {"save-as", "Save As", true, false,
+         [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
+             PostCommand(terminal.App().m_pMainWnd, ID_FILE_SAVE_AS);
+         }},
+        {"script-time-out", "Terminal Emulator", true, false,
+         [](RunningTerminal& terminal, const std::string& session, std::optional<BackgroundClient>&) {
+             const std::string script = session + ".zzs";
+             qrt::test::WriteFile(script, "receive \"never\", wait=1\nsend \"after\"\n");
+             terminal.Document()->PlayScriptByName(script.c_str());
+         }},
+        // Before the file is read, the question whether to close the connection.
+        {"session-file", "connection will be closed", false, false,
+         [](RunningTerminal&, const std::string& session, std::optional<BackgroundClient>& opener) {
+             const std::string broken = session + ".broken.zzt";
+             qrt::test::WriteFile(broken, "no session in here");
+             opener.emplace(std::vector<std::string>{"put", "session", "SessionFile", broken});
+         }},
+        {"terminal-properties", "Terminal Properties", true, false,
+         [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
+             PostCommand(terminal.App().m_pMainWnd, qrt::term::options::ID_CONFIGURE_TERMINAL);
+         }},
+        {"reset-question", "reset the terminal", true, false,
+         [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
+             PostCommand(terminal.App().m_pMainWnd, CZnltermDoc::kCommandResetTerminal);
+         }},
+        {"receive-progress", "Receiving File(s)", true, true,
+         [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
+             PostCommand(terminal.View(), CZnltermView::kCommandZmodemReceive);
+         }},
+    };
+    return boxes;
+}
+
+// A request to end from another program: its arguments for qrtautoctl and what it prints when it has
+// been carried out.
+struct EndRequest {
+    const char* name;
+    std::vector<std::string> (*args)(const std::string& session);
+    const char* answer;
+    bool closeOnDisconnect; // the session closes the program as its connection ends
+};
+
+const EndRequest kEndRequests[] = {
+    {"quit",
+     [](const std::string&) {
+         return std::vector<std::string>{"call", "document", "Quit"};
+     },
+     "TRUE\n", false},
+    {"abort",
+     [](const std::string& session) {
+         return std::vector<std::string>{"dde", "\"" + session + "\"", "execute", "[ABORT]"};
+     },
+     "", false},
+    {"disconnect",
+     [](const std::string&) {
+         return std::vector<std::string>{"call", "document", "Disconnect"};
+     },
+     "TRUE\n", true},
+};
+
+// The text a box shows: its title, and a message box's text.
+std::string BoxWords(QWidget* box) {
+    std::string said = box->windowTitle().toStdString();
+    if (auto* message = qobject_cast<QMessageBox*>(box))
+        said += "\n" + message->text().toStdString();
+    return said;
+}
+
+// args: the display, the session file, the box's name, the request's name. The box comes up, then
+// another program asks the terminal to end: the program ends whole, as at a stop from outside, with the
+// session's changes kept beside the user's file, and the program that asked hears that it was done.
+QRT_TEST_CHILD(EndRequestWithABoxUp) {
+    const BoxForEnd* box = nullptr;
+    for (const BoxForEnd& candidate : BoxesForEnd())
+        if (args.at(2) == candidate.name)
+            box = &candidate;
+    const EndRequest* request = nullptr;
+    for (const EndRequest& candidate : kEndRequests)
+        if (args.at(3) == candidate.name)
+            request = &candidate;
+    if (!box || !request)
+        return 2;
+    const std::string session = args.at(1);
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(
+            args, host.Port(), started, [&] { return host.Connected(); },
+            [&](CZnltermDoc& document) {
+                document.GetClosureInfo()->SetCloseOnDisconnect(request->closeOnDisconnect);
+            }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    const std::string before = qrt::test::ReadFile(session);
+    if (box->changed) {
+        terminal.Document()->m_Session.remoteCommand = kChangedCommand;
+        terminal.Document()->SetModifiedFlag(TRUE);
+    }
+    Deadline deadline;
+    CapturedErrors errors(qrt::test::TestHome() + "/end-" + box->name + "-" + request->name + ".err");
+    std::optional<BackgroundClient> opener;
+    std::optional<BackgroundClient> asking;
+    std::chrono::steady_clock::time_point askedAt;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* up = QApplication::activeModalWidget();
+        // Framed, not necessarily active: a window manager gives no keyboard to a box that another
+        // program's request brought up.
+        if (asking || !up || !qrt::test::FramedByWindowManager(up) ||
+            BoxWords(up).find(box->words) == std::string::npos)
+            return;
+        askedAt = std::chrono::steady_clock::now();
+        asking.emplace(request->args(session));
+    });
+    watch.start();
+    deadline.Arm(60000);
+    box->open(terminal, session, opener);
+    // From here the program's own loop runs it to its end.
+    const int code = terminal.Run();
+    watch.stop();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - askedAt);
+    const std::string told = errors.Restore();
+    fprintf(stderr, "the program ended %lld ms after the request (exit code %d); it said: %s\n",
+            static_cast<long long>(took.count()), code, told.c_str());
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    if (!asking)
+        return 13; // the box did not come
+    if (code != 0)
+        fail("the program ended with exit code " + std::to_string(code));
+    if (took > std::chrono::milliseconds(qrt::test::Scaled(6000)))
+        fail("the program took " + std::to_string(took.count()) + " ms to end after the request");
+    if (const int status = asking->Wait(10000); status != 0 || asking->Said() != request->answer)
+        fail("the request was answered with status " + std::to_string(status) + ": " + asking->Said());
+    if (opener && opener->Wait(10000) < 0)
+        fail("the client whose request brought the box up had no answer");
+    if (terminal.Document() && terminal.Document()->IsConnected())
+        fail("the program ended still connected");
+    if (qrt::test::ReadFile(session) != before)
+        fail("the session file was written over with nobody's answer");
+    const std::string kept = KeptPath(told, "session's changes");
+    if (box->changed) {
+        CString documents;
+        InitPersonalFolder(&documents);
+        const fs::path expected =
+            fs::path(documents.c_str()) / (fs::path(session).stem().string() + " (1).zzt");
+        if (kept != expected.string() || ReadIfThere(kept).find(kChangedCommand) == std::string::npos)
+            fail("the session's changes were not kept as " + expected.string() + ": \"" + kept + "\"");
+    } else if (!kept.empty()) {
+        fail("an unchanged session was kept as " + kept);
+    }
+    if (!kept.empty())
+        fs::remove(kept);
+    return failures == 0 ? 0 : 20;
+}
+
+class TerminalEndRequestRealWindow : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TerminalEndRequestRealWindow, ARequestToEndWithABoxUpEndsTheProgramAsAStopDoes) {
+    const BoxForEnd& box = BoxesForEnd()[GetParam()];
+    for (const EndRequest& request : kEndRequests) {
+        if (request.closeOnDisconnect && box.endsWithConnection)
+            continue;
+        QRT_REAL_DESKTOP(desktop);
+        const std::string session = qrt::test::TestHome() + "/end-" + box.name + "-" + request.name + ".zzt";
+        EXPECT_EQ(qrt::test::RunChild("EndRequestWithABoxUp",
+                                      {desktop.Display(), session, box.name, request.name}, 120000),
+                  0)
+            << box.name << " up, " << request.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBox, TerminalEndRequestRealWindow,
+                         ::testing::Range<std::size_t>(0, BoxesForEnd().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = BoxesForEnd()[info.param].name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace

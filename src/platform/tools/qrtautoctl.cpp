@@ -124,6 +124,8 @@ public:
             Notice(reply);
         }
     }
+    // From now on a connection that fails is not told: what is left to do is tidying up.
+    void Quiet() { m_quiet = true; }
     // Waits for count notices of a kind and prints them.
     bool Notices(const char* kind, long count) {
         qrt::IpcFields notice;
@@ -141,9 +143,10 @@ private:
     bool Next(qrt::IpcFields& fields) {
         std::vector<BYTE> message;
         if (!m_connection->Receive(message, m_timeoutMs)) {
-            std::cerr << (GetLastError() == ERROR_TIMEOUT
-                              ? "qrtautoctl: no answer in time\n"
-                              : "qrtautoctl: the session closed the connection\n");
+            if (!m_quiet)
+                std::cerr << (GetLastError() == ERROR_TIMEOUT
+                                  ? "qrtautoctl: no answer in time\n"
+                                  : "qrtautoctl: the session closed the connection\n");
             return false;
         }
         if (!qrt::DecodeIpcFields(message, fields)) {
@@ -153,7 +156,8 @@ private:
         return true;
     }
     bool Broken() {
-        std::cerr << "qrtautoctl: the session closed the connection\n";
+        if (!m_quiet)
+            std::cerr << "qrtautoctl: the session closed the connection\n";
         return false;
     }
     // An event prints its name and values separated by tabs; advised DDE data prints as it came.
@@ -171,6 +175,7 @@ private:
     std::unique_ptr<qrt::IpcConnection> m_connection;
     DWORD m_timeoutMs;
     bool m_told;
+    bool m_quiet = false;
 };
 
 std::unique_ptr<qrt::IpcConnection> ConnectTo(long pid, bool lpd = false) {
@@ -286,7 +291,9 @@ int Dde(const Options& options, const std::vector<std::string>& args) {
         if (result == kOk && op == "advise" && !session->Notices("advise", std::stol(values[1])))
             result = kFailed;
     }
+    // An execute that ended the session ([ABORT]) ended its conversation with it.
     qrt::IpcFields reply;
+    session->Quiet();
     session->Call({"dde", "disconnect", conversation}, reply);
     return result;
 }

@@ -155,6 +155,8 @@ bool CanAskUser() {
 
 int RunModal(ModalRequest& request) {
     EnsureApplication();
+    if (request.kind != ModalKind::PopupMenu && request.kind != ModalKind::DragDrop)
+        WaitForOwnerOnScreen(WidgetOf(request.window));
     FocusReturn focusReturn(WidgetOf(request.window));
     ModalWindow window(request.kind, request.window, request.templateId);
     window.m_text = request.text;

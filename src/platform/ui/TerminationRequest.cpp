@@ -114,6 +114,12 @@ void EndEveryLoop() {
     QCoreApplication::exit(0);
 }
 
+// Whether one of the program's boxes is up: a modal window, or the main window disabled under a box that
+// is not modal to the toolkit (a progress box while a connection is made, a wait at the stop).
+bool BoxUp(CWnd* main) {
+    return QApplication::activeModalWidget() != nullptr || (main && main->m_hWnd && !main->IsWindowEnabled());
+}
+
 void AskMainWindowToClose() {
     g_unreadSince.store(0);
     g_requested = true;
@@ -124,7 +130,7 @@ void AskMainWindowToClose() {
         main->SendMessage(WM_ENDSESSION, TRUE, 0);
         if (!modal)
             return;
-    } else if (main && main->m_hWnd && main->IsWindowEnabled() && !modal) {
+    } else if (main && main->m_hWnd && !BoxUp(main)) {
         main->PostMessage(WM_CLOSE);
         return;
     }
@@ -243,6 +249,13 @@ void WatchForDisplayLoss() {
         return;
     watching = true;
     g_previousHandler = qInstallMessageHandler(OnToolkitMessage);
+}
+
+bool EndAsStopIfBoxUp() {
+    if (!BoxUp(AfxGetMainWnd()))
+        return false;
+    EndEveryLoop();
+    return true;
 }
 
 bool TakeTerminateRequest() {

@@ -58,6 +58,12 @@ void EndSessionOnTerminate();
 // exit would run on a display that is gone, with threads of the program still running. The windowing
 // calls it as it starts; the stop path includes it.
 void WatchForDisplayLoss();
+// A close of the main window that comes while one of the program's boxes is up (a client's Quit, a DDE
+// ABORT, a session that closes as its connection ends: requests that wait for nobody's answer) would
+// take down what the box's caller still works on as the box returns. It ends the program as a stop
+// request that finds a box up does instead: every loop ends, the box's as cancelled, and the program's exit
+// keeps what it holds. Whether a box was up; the main window's close handler then closes nothing.
+bool EndAsStopIfBoxUp();
 // Whether a stop request came that the program has not taken yet; true once per request. A main
 // window whose close would otherwise wait on something (a host to end its connection) takes it in its
 // close and ends now; a program whose loop a request ended (a modal window was up) takes it as it exits.

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -527,7 +528,8 @@ private:
             }
         }
         // Shift+Tab types a tab as Tab does.
-        const QString text = e->key() == Qt::Key_Backtab && e->text().isEmpty() ? QStringLiteral("\t") : e->text();
+        const QString text =
+            e->key() == Qt::Key_Backtab && e->text().isEmpty() ? QStringLiteral("\t") : e->text();
         if (down && !text.isEmpty()) {
             const UINT charMessage = k.system ? WM_SYSCHAR : WM_CHAR;
             bool qtDefault = true;
@@ -931,8 +933,8 @@ void TrackSystemMenu(HWND top, POINT at) {
         ::GetWindowRect(top, &frame);
         at = {frame.left, frame.top};
     }
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(reinterpret_cast<HMENU>(r->systemMenu), TPM_RETURNCMD,
-                                                         at.x, at.y, 0, top, nullptr));
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(reinterpret_cast<HMENU>(r->systemMenu), TPM_RETURNCMD, at.x, at.y, 0, top, nullptr));
     if (chosen != 0 && ::IsWindow(top))
         Send(top, WM_SYSCOMMAND, chosen, 0);
 }
@@ -1163,7 +1165,82 @@ void ReturnBox(QWidget* box) {
 #endif
 }
 
+// Whether the window manager has the top-level window minimised (its WM_STATE iconic), whatever the
+// toolkit thinks: the toolkit takes a window asked to show normally for shown before the manager has
+// done it, and keeps thinking so when the manager does not.
+bool IconicOnDisplay(QWidget* w) {
+#if defined(QRT_HAVE_XCB)
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !w->isWindow() || !w->windowHandle())
+        return w->isMinimized();
+    static const xcb_atom_t wmState = [connection] {
+        constexpr char kName[] = "WM_STATE";
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }();
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(w->winId()), wmState, wmState, 0, 1),
+        nullptr);
+    constexpr uint32_t kIconicState = 3;
+    const bool iconic = reply && xcb_get_property_value_length(reply) >= 4 &&
+                        *static_cast<const uint32_t*>(xcb_get_property_value(reply)) == kIconicState;
+    std::free(reply);
+    return iconic;
+#else
+    return w->isMinimized();
+#endif
+}
+
+// Asks the window manager to bring a minimised top-level window back: mapping it again is the way the
+// window system gives for that.
+void MapOnDisplay(QWidget* w) {
+#if defined(QRT_HAVE_XCB)
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+        xcb_map_window(connection, static_cast<xcb_window_t>(w->winId()));
+        xcb_flush(connection);
+    }
+#else
+    (void)w;
+#endif
+}
+
 } // namespace
+
+namespace qrt::ui {
+
+void WaitForOwnerOnScreen(QWidget* box) {
+    QWidget* owner = box && box->isWindow() && box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible() || !owner->windowHandle() ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const auto pending = [owner] {
+        for (QObject* child : owner->children())
+            if (dynamic_cast<StateWhenExposed*>(child))
+                return true;
+        return false;
+    };
+    if (!pending())
+        return;
+    // Minimised, the window is out of the way only once the window manager has it so.
+    const auto waiting = [owner, &pending] {
+        return pending() || ((owner->windowState() & Qt::WindowMinimized) && !IconicOnDisplay(owner));
+    };
+    QPointer<QWidget> guard(owner);
+    QTimer wake; // the wait below ends at least this often to look at the clock
+    wake.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    while (guard && guard->isVisible() && guard->windowHandle() && waiting() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace qrt::ui
 
 BOOL ShowWindow(HWND window, int command) {
     QWidget* w = WidgetOf(window);
@@ -1192,6 +1269,18 @@ BOOL ShowWindow(HWND window, int command) {
         ownQuestion = owner == w;
     if (modal)
         w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    // A window minimised before its box came up is back only once the window manager says so. While the
+    // box stands alone on the screen the manager takes it for the window to activate, and leaves the
+    // window minimised however it is asked: the box goes off the screen for the moment (and comes back
+    // below, over the window). A window the toolkit already takes for shown is mapped again by hand.
+    const bool restoring =
+        w->isWindow() && w->isVisible() &&
+        (command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWMAXIMIZED) &&
+        QGuiApplication::platformName() != QLatin1String("offscreen") && IconicOnDisplay(w);
+    if (restoring && ownQuestion)
+        for (QWidget* box : BoxesOver(w))
+            if (!box->isMinimized())
+                WithdrawBox(box);
     switch (command) {
     case SW_HIDE:
         // A window's boxes go with it rather than stand alone on the screen.
@@ -1239,6 +1328,8 @@ BOOL ShowWindow(HWND window, int command) {
         w->show();
         break;
     }
+    if (restoring && !(w->windowState() & Qt::WindowMinimized))
+        MapOnDisplay(w);
     if (modal) {
         w->setAttribute(Qt::WA_ShowWithoutActivating, false);
         if (w->isMinimized() || (w->windowState() & Qt::WindowMinimized)) {
@@ -1468,8 +1559,8 @@ BOOL SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement) {
     const RECT& r = placement->rcNormalPosition;
     if (w->isWindow() && (w->isMaximized() || w->isMinimized()))
         w->showNormal();
-    SetWindowGeometry(w, QRect(r.left, r.top, std::max<LONG>(r.right - r.left, 0),
-                               std::max<LONG>(r.bottom - r.top, 0)));
+    SetWindowGeometry(
+        w, QRect(r.left, r.top, std::max<LONG>(r.right - r.left, 0), std::max<LONG>(r.bottom - r.top, 0)));
     switch (placement->showCmd) {
     case SW_HIDE:
         w->hide();

@@ -222,6 +222,11 @@ struct ModalRequest {
     int cancelResult = 2;           // IDCANCEL
 };
 int RunModal(ModalRequest& request);
+// A box over a window that is not on the screen yet with a state asked for meanwhile (a start-up script's
+// first line minimises the window just shown) waits until the window is there in that state, three
+// seconds at most: shown before, the box has the window manager activate the window as it maps it, which
+// undoes the minimise and leaves the window undrawn behind the box.
+void WaitForOwnerOnScreen(QWidget* box);
 
 // The widget a window of this class draws itself on: a plain QWidget that turns every event into
 // messages and paints through WM_PAINT.

@@ -2,11 +2,13 @@
 #include "terminal/automation/CAutomationServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <utility>
 
+#include "engine/CTeData.h"
 #include "platform/AutomationCalls.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
@@ -24,6 +26,7 @@
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
 #include "terminal/automation/LiveSend.h"
+#include "terminal/document/CZnltermDoc.h"
 
 namespace qrt::term {
 
@@ -46,6 +49,11 @@ constexpr size_t kShownName = 64;
 // this much (at most) before, so that its answer reaches the client while it still listens.
 constexpr ULONGLONG kMostAnswerMargin = 1000;
 constexpr ULONGLONG kLongestWait = 1ULL << 40;
+// How long the program's end waits for its last answers to be written to clients that read them.
+constexpr int kAnswersAtStopMs = 1000;
+
+// The server between its Start and its Stop (one a program).
+CAutomationServer* g_running = nullptr;
 
 UINT RequestMessage() {
     static const UINT message = RegisterWindowMessage("QuorbisAutomationRequest");
@@ -151,12 +159,15 @@ BOOL CAutomationServer::Start() {
         [this](const CString& topic, const CString& item) { DeliverAdvise(topic, item); });
     m_stop = false;
     m_acceptThread = std::thread([this] { AcceptLoop(); });
+    g_running = this;
     return TRUE;
 }
 
 void CAutomationServer::Stop() {
     if (!m_listener)
         return;
+    if (g_running == this)
+        g_running = nullptr;
     m_stop = true;
     m_listener->Interrupt();
     if (m_acceptThread.joinable())
@@ -165,6 +176,13 @@ void CAutomationServer::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_clientsGuard);
         clients.swap(m_clients);
+    }
+    // The answers given already (a Quit's, an ABORT's) reach their clients before the connections close:
+    // a client that reads has them at once, one that does not is not waited for long.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswersAtStopMs);
+    for (auto& [id, client] : clients) {
+        std::unique_lock<std::mutex> lock(client->guard);
+        client->changed.wait_until(lock, until, [&] { return client->queued == 0 || client->ending; });
     }
     for (auto& [id, client] : clients) {
         EndClient(*client);
@@ -292,6 +310,7 @@ void CAutomationServer::WriteLoop(Client* client) {
         const bool sent = client->connection->Send(message);
         std::lock_guard<std::mutex> lock(client->guard);
         client->queued -= message.size();
+        client->changed.notify_all();
         if (!sent) {
             client->ending = true;
             client->connection->Shutdown();
@@ -374,8 +393,9 @@ void CAutomationServer::RemoveClient(DWORD id) {
     }
     EndClient(*client);
     EndConversations(*client);
-    // Nobody is left to show the window that this client hid: it is the person's again.
-    if (client->hidWindow && !anotherHid && !IsMainWindowShown())
+    // Nobody is left to show the window that this client hid: it is the person's again. A script that hid
+    // it gives it back as it ends.
+    if (client->hidWindow && !anotherHid && !ScriptKeepsWindowHidden() && !IsMainWindowShown())
         if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
             main->ShowWindow(SW_SHOW);
             AfxOleSetUserCtrl(TRUE);
@@ -398,13 +418,31 @@ void CAutomationServer::NoteHideAsked() {
     g_hideAsked = true;
 }
 
+BOOL CAutomationServer::ClientKeepsWindowHidden() {
+    if (!g_running)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(g_running->m_clientsGuard);
+    for (const auto& [id, each] : g_running->m_clients)
+        if (each->hidWindow)
+            return TRUE;
+    return FALSE;
+}
+
+BOOL CAutomationServer::ScriptKeepsWindowHidden() {
+    for (CSessionAutomation* session : CSessionAutomation::Sessions())
+        if (CTeData* data = session->GetDocument().GetTeData(); data && (data->GetDisplayMode() & 2))
+            return TRUE;
+    return FALSE;
+}
+
 void CAutomationServer::NoteWindowShown(Client& client, BOOL shownBefore) {
     const BOOL shown = IsMainWindowShown();
     const bool hideAsked = std::exchange(g_hideAsked, false);
-    // A hide asked for while another client keeps the window hidden counts as this client's too; one
-    // asked for while the window is hidden otherwise (a silent start) leaves it as it was.
+    // A hide asked for while another client or a script keeps the window hidden counts as this client's
+    // too; one asked for while the window is hidden otherwise (a silent start) leaves it as it was.
     bool anotherHid = false;
     if (!shown && !shownBefore && hideAsked) {
+        anotherHid = ScriptKeepsWindowHidden();
         std::lock_guard<std::mutex> lock(m_clientsGuard);
         for (const auto& [id, each] : m_clients)
             anotherHid = anotherHid || (each.get() != &client && each->hidWindow);

@@ -26,8 +26,9 @@
 //   read its replies, events or advises) is let go.
 // - A client that goes away ends its conversations and links; it closes nothing else. The session
 //   object the server hands out stays referenced by the server, so a client's going does not close
-//   the program. A window that a client hid, or asked hidden while another client kept it hidden, is
-//   shown again when the last client that asked for it hidden goes: nobody would be left to show it.
+//   the program. A window that a client hid, or asked hidden while another client or a script kept it
+//   hidden, is shown again when the last client that asked for it hidden goes, unless a script still
+//   keeps it hidden: nobody would be left to show it.
 // - No request, whatever its values, ends the program: an exception from a member becomes the
 //   client's error answer.
 // - A program started for automation makes its session when a client first asks for an object.
@@ -61,6 +62,8 @@ public:
     // Called by a member that hides the main window at a client's request (Visible, ShowWindow, the DDE
     // SHOW): the client counts as one that wants it hidden also when another client had hidden it.
     static void NoteHideAsked();
+    // Whether a client of the running server that asked for the main window hidden is still connected.
+    static BOOL ClientKeepsWindowHidden();
     // The socket name clients use.
     static CString SocketName();
 
@@ -84,6 +87,8 @@ private:
     void RemoveClient(DWORD id);
     // Whether the program's main window is on the screen (shown, perhaps minimised).
     static BOOL IsMainWindowShown();
+    // Whether a script that plays keeps the main window hidden (its window=hide).
+    static BOOL ScriptKeepsWindowHidden();
     // After a request: a client whose request hid the window, or asked for it hidden while another marked
     // client kept it so, is marked; one that showed it clears every mark.
     void NoteWindowShown(Client& client, BOOL shownBefore);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/ui/CWinApp.h"
+#include "terminal/automation/CAutomationServer.h"
 #include "terminal/automation/CDdeTopic.h"
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
@@ -95,6 +96,10 @@ CString CSessionAutomation::LinkFormatData(const RECT& cells, BOOL block) {
 BOOL CSessionAutomation::HasSessionObject() const {
     // A client of a program the user runs and sees drives nothing out of the user's hands.
     return m_dispatch->GetSessionObject() != nullptr && !AfxOleGetUserCtrl();
+}
+
+BOOL CSessionAutomation::ClientKeepsWindowHidden() const {
+    return CAutomationServer::ClientKeepsWindowHidden();
 }
 
 BOOL CSessionAutomation::HasOrganiser() const {

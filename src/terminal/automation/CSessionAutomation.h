@@ -56,6 +56,7 @@ public:
     CString LinkFormatData(const RECT& cells, BOOL block) override;
     BOOL HasOrganiser() const override;
     BOOL HasSessionObject() const override;
+    BOOL ClientKeepsWindowHidden() const override;
     void AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) override;
 
 private:

@@ -580,6 +580,9 @@ void CZnltermDoc::ShowMainWindow(ShowCommand command) {
         main->ShowWindow(SW_MINIMIZE);
         break;
     case ShowNormal:
+        // A script gives back the window it hid, but not one a client also asked hidden and still keeps.
+        if (!main->IsWindowVisible() && m_pSessionWatcher && m_pSessionWatcher->ClientKeepsWindowHidden())
+            return;
         main->ShowWindow(SW_SHOWNORMAL);
         break;
     }

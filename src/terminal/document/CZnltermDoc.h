@@ -77,6 +77,9 @@ public:
     // A client holds the session's automation object of a program nobody is at (started for automation,
     // or hidden by the client): the session is driven from elsewhere.
     virtual BOOL HasSessionObject() const { return FALSE; }
+    // A client that asked for the program's window hidden is still connected: the window stays hidden
+    // for it, whoever else lets the window go.
+    virtual BOOL ClientKeepsWindowHidden() const { return FALSE; }
     // Hands a text and its URL to the organiser's hot list or briefcase.
     virtual void AddToOrganiser(BOOL briefcase, const CString& text, const CString& url) {
         (void)briefcase, (void)text, (void)url;
