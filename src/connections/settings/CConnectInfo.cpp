@@ -670,8 +670,11 @@ BOOL CConnectInfo::WriteConnectionFile(const CString& fileName) const {
 BOOL CConnectInfo::SaveToFile(const char* fileName) {
     if (!fileName)
         return FALSE;
+    // The connection names its file only once the file holds it.
+    if (!WriteConnectionFile(fileName))
+        return FALSE;
     m_fileName = fileName;
-    return WriteConnectionFile(m_fileName);
+    return TRUE;
 }
 
 BOOL CConnectInfo::LoadFromFile(const char* fileName) {

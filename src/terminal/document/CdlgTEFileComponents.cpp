@@ -4,8 +4,10 @@
 #include "connections/settings/CConnectInfo.h"
 #include "keymap/CKeyMapInfo.h"
 #include "platform/CException.h"
+#include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CDocument.h"
 #include "platform/ui/CommonDialogs.h"
 #include "rules/CParseDetails.h"
 #include "terminal/document/CTerminalSettings.h"
@@ -215,35 +217,54 @@ void CdlgTEFileComponents::OnOpenComponent() {
     FillComponentTree();
 }
 
-void CdlgTEFileComponents::WriteComponent(UINT index, const CString& path, BOOL rename) {
+BOOL CdlgTEFileComponents::WriteComponent(UINT index, const CString& path, BOOL rename) {
+    // A part whose file could not be written keeps the file (or embedding) it had, and the person is
+    // told why: it must not look saved under a name that holds nothing of it.
+    BOOL written = FALSE;
     switch (index) {
-    case kConnection:
+    case kConnection: {
+        CConnectInfo* connection = m_document.GetConnectInfo();
+        const int embedded = connection->GetIfFileEmbedded();
         if (rename)
-            m_document.GetConnectInfo()->SetIfFileEmbedded(FALSE);
-        m_document.GetConnectInfo()->SaveToFile(path.c_str());
+            connection->SetIfFileEmbedded(FALSE);
+        written = connection->SaveToFile(path.c_str());
+        if (!written)
+            connection->SetIfFileEmbedded(embedded);
         break;
+    }
     case kTerminalSettings: {
         CTerminalSettings& record = m_document.GetTerminalSettingsRecord();
+        const BOOL embedded = record.GetIfFileEmbedded();
+        const CString name = record.GetFileName();
         if (rename) {
             record.SetIfFileEmbedded(FALSE);
             record.SetFileName(path.c_str());
         }
-        record.SaveToFile(path.c_str());
+        written = record.SaveToFile(path.c_str());
+        if (!written) {
+            record.SetIfFileEmbedded(embedded);
+            record.SetFileName(name.c_str());
+        }
         break;
     }
-    case kKeyMap:
+    case kKeyMap: {
+        CKeyMapInfo* keyMap = m_document.GetKeyMapInfo();
+        const BOOL embedded = keyMap->GetIfFileEmbedded();
         if (rename)
-            m_document.GetKeyMapInfo()->SetIfFileEmbedded(FALSE);
-        m_document.GetKeyMapInfo()->SaveToFile(path.c_str());
+            keyMap->SetIfFileEmbedded(FALSE);
+        written = keyMap->SaveToFile(path.c_str());
+        if (!written)
+            keyMap->SetIfFileEmbedded(embedded);
         break;
+    }
     case kRules: {
         CParseDetails& rules = m_document.GetSessionRules();
         const BOOL referred = rules.GetIfFilename();
         // Archived as rules of their own, not as a reference to a file.
         rules.SetIfFilename(FALSE);
-        rules.ArchiveToFile(path.c_str());
-        rules.SetIfFilename(rename ? TRUE : referred);
-        if (rename)
+        written = rules.ArchiveToFile(path.c_str());
+        rules.SetIfFilename(rename && written ? TRUE : referred);
+        if (rename && written)
             rules.SetFilename(path);
         break;
     }
@@ -251,16 +272,31 @@ void CdlgTEFileComponents::WriteComponent(UINT index, const CString& path, BOOL 
     case kToolbar: {
         CMenuCustomData& menu =
             index == kPopupMenu ? m_document.GetPopupMenu() : m_document.GetConfigToolbar();
+        const BOOL embedded = menu.GetIfFileEmbedded();
+        const CString name = menu.GetFileName();
         if (rename) {
             menu.SetIfFileEmbedded(FALSE);
             menu.SetFileName(path.c_str());
         }
-        menu.WriteToFile();
-        break;
+        // The menus say themselves when they could not be written.
+        if (!menu.WriteToFile()) {
+            menu.SetIfFileEmbedded(embedded);
+            menu.SetFileName(name.c_str());
+            return FALSE;
+        }
+        return TRUE;
     }
     default:
-        break;
+        return FALSE;
     }
+    if (!written) {
+        const CString reason = FileErrorReason();
+        AfxMessageBox((path + "\n\r" + LoadResourceString(nullptr, AFX_IDP_FAILED_TO_SAVE_DOC) +
+                       (reason.empty() ? CString() : " " + reason + "."))
+                          .c_str(),
+                      MB_OK);
+    }
+    return written;
 }
 
 void CdlgTEFileComponents::OnSaveComponentAs() {
@@ -268,7 +304,8 @@ void CdlgTEFileComponents::OnSaveComponentAs() {
     CString path;
     if (!ChooseFile(index, FALSE, path))
         return;
-    WriteComponent(index, path, TRUE);
+    if (!WriteComponent(index, path, TRUE))
+        return;
     m_bChanged = TRUE;
     FillComponentTree();
 }

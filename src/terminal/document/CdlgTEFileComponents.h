@@ -38,8 +38,9 @@ private:
     // The file the user picks for the part in the open or save dialog; false when there is no part or
     // the user cancelled.
     bool ChooseFile(UINT index, BOOL open, CString& path);
-    // Writes the part to the file; with rename it then lives there.
-    void WriteComponent(UINT index, const CString& path, BOOL rename);
+    // Writes the part to the file; with rename it then lives there. FALSE when the file could not be
+    // written: the part stays where it was and the person is told why.
+    BOOL WriteComponent(UINT index, const CString& path, BOOL rename);
 
     CZnltermDoc& m_document;
     str_Component m_table[kComponents];

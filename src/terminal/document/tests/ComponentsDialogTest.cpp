@@ -192,6 +192,7 @@ TEST_F(ComponentsDialogTest, EveryPartIsSavedAsEverySaveIs) {
         EXPECT_EQ(lchown(link.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
         return link;
     };
+    CString refusals[6][2];
     qrt::ui::ExpectDialog(kDialog, [&](ModalWindow& w) {
         for (const auto& part : parts) {
             for (int save = 0; save < (asRoot ? 3 : 1); ++save) {
@@ -207,17 +208,21 @@ TEST_F(ComponentsDialogTest, EveryPartIsSavedAsEverySaveIs) {
         fs::create_symlink(own(part.index), own(part.index) + ".link");
         ChooseFile(own(part.index) + ".link");
         if (asRoot) {
-            // The menus say when they could not be saved.
+            // Each part says when it could not be saved, and why.
             for (bool dangling : {false, true}) {
                 ChooseFile(planted(part.index, dangling));
-                if (part.index >= 4)
-                    qrt::ui::ExpectMessageBox(IDOK);
+                qrt::ui::ExpectMessageBox(IDOK, &refusals[part.index][dangling]);
             }
         }
     }
     m_document.OnComponents();
     for (const auto& part : parts) {
         SCOPED_TRACE(part.what);
+        if (asRoot && part.index < 4) {
+            for (const CString& refusal : refusals[part.index])
+                EXPECT_NE(refusal.find("a link that another user made in a shared folder"), CString::npos)
+                    << refusal;
+        }
         EXPECT_TRUE(fs::is_symlink(own(part.index) + ".link"));
         EXPECT_NE(qrt::test::ReadFile(own(part.index)), "the user's");
         EXPECT_EQ(fs::status(own(part.index)).permissions(), fs::perms(0640));
@@ -227,6 +232,11 @@ TEST_F(ComponentsDialogTest, EveryPartIsSavedAsEverySaveIs) {
     }
     if (asRoot) {
         EXPECT_EQ(qrt::test::ReadFile(roots), "root's");
+        // A refused Save As leaves each part with the file it was last saved to.
+        EXPECT_EQ(m_document.GetConnectInfo()->GetFileName(), own(0) + ".link");
+        EXPECT_EQ(m_document.GetTerminalSettingsRecord().GetFileName(), own(1) + ".link");
+        EXPECT_EQ(m_document.GetSessionRules().GetFilename(), own(3) + ".link");
+        EXPECT_EQ(CString(m_document.GetPopupMenu().GetFileName()), own(4) + ".link");
     }
 }
 
