@@ -110,8 +110,8 @@ CString NameFault(const CString& name) {
         if (end == CString::npos)
             end = trimmed.size();
         if (end - start > kMaxHostLabelLength)
-            return "has a part of " + std::to_string(end - start) + " characters between dots; a part has at most " +
-                   std::to_string(kMaxHostLabelLength);
+            return "has a part of " + std::to_string(end - start) +
+                   " characters between dots; a part has at most " + std::to_string(kMaxHostLabelLength);
         start = end + 1;
     }
     return {};
@@ -172,7 +172,7 @@ CString Split(const CString& text, Written& written) {
 CString HostNameRefusal(const CString& host) {
     if (HasControl(host))
         return "The host name " + Quoted(ShownControls(host)) +
-               " holds a control character, which no host name has. It was not used.";
+               " holds a control character, which no host name has. It was not used. " + kHostNameCharacters;
     if (host.empty())
         return {};
     Written written;
@@ -180,7 +180,8 @@ CString HostNameRefusal(const CString& host) {
     // No connection reads a port in its host name, so the name would only fail to be found at every
     // connect: the port belongs in the connection's own settings.
     if (!written.after.empty() && written.after.front() == ':')
-        return "The host name " + Quoted(host) + " ends in a port (\"" + written.after.substr(0, kShownLength) +
+        return "The host name " + Quoted(host) + " ends in a port (\"" +
+               written.after.substr(0, kShownLength) +
                "\"); a host name holds none: set the port in the connection's settings (Configure). "
                "It was not used.";
     if (!fault.empty())

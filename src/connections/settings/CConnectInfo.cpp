@@ -20,6 +20,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
 #include "utils/ErrorValue.h"
+#include "utils/HostNames.h"
 #include "utils/MRUList.h"
 #include "utils/RegistryHelpers.h"
 
@@ -762,7 +763,9 @@ int CConnectInfo::EndConfig(CPropertySheet* sheet, BOOL accepted) {
         }
         const char* host = GetHostName();
         const char* user = GetUserNameA();
-        if (host && *host) {
+        // The recent hosts offer names to every program that connects: a serial line's or a modem's label
+        // that no host could have stays out of them.
+        if (host && *host && HostNameRefusal(host).empty()) {
             AddMRUListEntry(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList, host,
                             kRemoteSystemMRULimit, FALSE);
             if (user && *user)

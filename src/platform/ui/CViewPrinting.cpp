@@ -172,6 +172,14 @@ void CView::PrintPages(CPrintInfo& info) {
         title = m_pDocument->GetTitle();
     // A job that fails part way is abandoned whole: the printer gets nothing rather than a torn document.
     bool printed = dc.StartDoc(title.c_str()) > 0;
+    if (!printed) {
+        // Nothing is printed then: the person learns why (a file printer's file refused, say).
+        const CString reason = qrt::printing::LastPrinterErrorText();
+        AfxMessageBox(
+            ("The document could not be printed" + (reason.empty() ? CString(".") : ": " + reason + "."))
+                .c_str(),
+            MB_OK | MB_ICONEXCLAMATION);
+    }
     for (UINT page = info.GetMinPage(); printed && page <= info.GetMaxPage() && info.m_bContinuePrinting;
          ++page) {
         info.m_nCurPage = page;

@@ -600,8 +600,10 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
             } else {
                 // A pipe the routine would write in place but nobody reads yet is waited on, as a printer
                 // is, until its reader comes.
-                if (job->m_stream->Reason() != "a named pipe that no program reads")
+                if (job->m_stream->Reason() != "a named pipe that no program reads") {
+                    t_printerErrorText = job->m_output + ": " + job->m_stream->Reason();
                     return nullptr;
+                }
                 fd = OpenPipeWhenRead(job->m_output);
                 if (fd < 0)
                     return nullptr;

@@ -48,6 +48,7 @@
 #include "terminal/view/TerminalMessages.h"
 #include "utils/CAboutDlg.h"
 #include "utils/DataFolders.h"
+#include "utils/HostNames.h"
 #include "utils/HostSupport.h"
 #include "utils/Policy.h"
 #include "utils/RegistryHelpers.h"
@@ -674,7 +675,15 @@ BOOL TakeFrameworkSwitches(CString& commandText) {
 
 BOOL ParseHostOrTelnetUrl(const CString& text, const CString& protocol, CString& host, WORD& port,
                           CString* reason) {
-    // A host name or an address: nothing else from outside reaches the connection settings.
+    // A host name or an address: nothing else from outside reaches the connection settings. A word that is
+    // no URL is judged whole: a name holding a blank is refused, not cut at it.
+    if (text.size() < 7 || strncasecmp(text.c_str(), "telnet:", 7) != 0) {
+        if (const CString refusal = HostNameRefusal(text, protocol); !refusal.empty()) {
+            if (reason)
+                *reason = refusal;
+            return FALSE;
+        }
+    }
     const CZnltermDoc::UrlParts parts = CZnltermDoc::ParseURL(text, protocol);
     if (!parts.refusal.empty() || parts.host.empty()) {
         if (reason)

@@ -58,6 +58,15 @@ int CTerminalCommandLine::Parse(const CString& text, BOOL restrictedUser) {
     std::size_t at = 0;
     while (at < text.size()) {
         bool unknown = false;
+        // A host switch whose value holds a blank or a tab comes quoted whole ("-name=my host"): its value
+        // is judged as it was given, not cut at the blank nor taken for a file.
+        if (text[at] == '"' && at + 2 < text.size() && (text[at + 1] == '-' || text[at + 1] == '/') &&
+            StartsWithNoCase(text, at + 2, "name=")) {
+            m_strHostName += ReadWord(text, at).substr(6);
+            if (at < text.size() && text[at] == ' ')
+                ++at;
+            continue;
+        }
         if (text[at] == '/' || text[at] == '-') {
             ++at;
             const char letter = at < text.size() ? text[at] : '\0';

@@ -326,7 +326,9 @@ void CZnltermView::PaintCells(CDC* dc, CTeData* data, int top, int bottom, int l
     if (!m_Palette.GetSafeHandle())
         RebuildPalette();
     const RECT pixels = CellRectToPixels(top, left, right - left, bottom - top);
-    if (data->GetDisplayMode() != 0) {
+    // Only a blanked screen is drawn as one colour. A script's hide or minimise shows nothing anyway, and
+    // a window shown again while it stands (by a client, by the window manager) shows the host's screen.
+    if (data->GetDisplayMode() & 1) {
         dc->FillSolidRect(&pixels, BlankedScreenColour(data));
         return;
     }

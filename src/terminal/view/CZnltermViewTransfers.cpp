@@ -69,22 +69,34 @@ void RemoveQuietly(const CString& path) {
     std::filesystem::remove(path, error);
 }
 
-// The program is ending with nobody left to answer where a received file goes: it is put, under its own
-// name, into the folder the user chose for this receive's files, else into the documents folder, beside
-// any file of that name (never over it); should that fail it stays where it arrived. Either way standard
-// error says where it is.
+// Puts a received file, under its own name, into a folder of the user's, beside any file of that name
+// (never over it), so that it outlives the temporary folder it arrived in; where that fails too it stays
+// there. Returns where it is.
+CString KeepInFolder(const CString& hostName, const CString& temporary, const CString& folder) {
+    if (folder.empty())
+        return temporary;
+    const qrt::transfer::PlacedFile placed = qrt::transfer::PlaceReceivedFile(
+        temporary,
+        (std::filesystem::path(folder) / std::filesystem::path(hostName.c_str()).filename()).string(), false);
+    if (placed.path.empty())
+        return temporary;
+    RemoveQuietly(temporary);
+    return placed.path;
+}
+
+// A received file whose copy to the place the user chose failed goes to the documents folder.
+CString KeepInDocuments(const CString& hostName, const CString& temporary) {
+    CString documents;
+    InitPersonalFolder(&documents);
+    return KeepInFolder(hostName, temporary, documents);
+}
+
+// The program is ending with nobody left to answer where a received file goes: it is kept in the folder
+// the user chose for this receive's files, else in the documents folder. Standard error says where.
 void KeepForLater(const CString& hostName, const CString& temporary, CString folder) {
     if (folder.empty())
         InitPersonalFolder(&folder);
-    CString kept = temporary;
-    if (!folder.empty()) {
-        const qrt::transfer::PlacedFile placed = qrt::transfer::PlaceReceivedFile(
-            temporary, (std::filesystem::path(folder) / hostName.c_str()).string(), false);
-        if (!placed.path.empty()) {
-            RemoveQuietly(temporary);
-            kept = placed.path;
-        }
-    }
+    const CString kept = KeepInFolder(hostName, temporary, folder);
     std::fprintf(stderr,
                  "The program ended before the received file \"%s\" was saved: it has been kept as \"%s\"\n",
                  hostName.c_str(), kept.c_str());
@@ -510,7 +522,8 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
                 // kept, refused or replaced).
                 const int copied = rules->CopyFileUsingReceiveFlags(temporary.c_str(), destination.c_str());
                 if (copied == 0) {
-                    AfxMessageBox(CopyFailedText(destination, "the file could not be written", temporary),
+                    AfxMessageBox(CopyFailedText(destination, "the file could not be written",
+                                                 KeepInDocuments(hostName, temporary)),
                                   MB_OK | MB_ICONEXCLAMATION);
                     break;
                 }
@@ -528,8 +541,9 @@ void CZnltermView::PlaceReceivedFiles(const CStringArray& names, CTheosFileTrans
                 const qrt::transfer::PlacedFile placed = qrt::transfer::PlaceReceivedFile(
                     temporary, destination, !intoFolder || (overwrite && !rules));
                 if (placed.path.empty()) {
-                    AfxMessageBox(CopyFailedText(destination, placed.reason, temporary),
-                                  MB_OK | MB_ICONEXCLAMATION);
+                    AfxMessageBox(
+                        CopyFailedText(destination, placed.reason, KeepInDocuments(hostName, temporary)),
+                        MB_OK | MB_ICONEXCLAMATION);
                     break;
                 }
                 if (placed.renamed)

@@ -167,6 +167,7 @@ TEST(HostNames, ACharacterNoHostNameHasIsNamedWholeWithTheCharactersANameMayHold
         {"latin\xff", "holds \"\\xFF\","},
         {"print server", "holds \" \","},
         {"a/b", "holds \"/\","},
+        {"\x1b]0;X\x07", "holds a control character,"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);

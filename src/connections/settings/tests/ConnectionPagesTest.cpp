@@ -203,13 +203,19 @@ TEST_F(ConnectionPages, AHostNameWithAPortIsRefusedForANetworkConnectionOnly) {
     EXPECT_EQ(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList),
               CStringArray{"host"});
 
-    // A serial line's name is the user's own label, not looked up.
-    RunSheet(info, [](ModalWindow& w) {
-        EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "RS232"));
-        EXPECT_TRUE(w.SetText(IDC_CONNECT_HOST, "lab:bench"));
-        EXPECT_TRUE(w.Press(IDOK));
-    });
-    EXPECT_STREQ(info.GetHostName(), "lab:bench");
+    // A serial line's name is the user's own label, not looked up; one no host could have stays out of
+    // the recent hosts that every program offers for a connection.
+    for (const char* label : {"lab:bench", "my line \xe2\x82\xac"}) {
+        SCOPED_TRACE(label);
+        RunSheet(info, [label](ModalWindow& w) {
+            EXPECT_TRUE(w.SelectText(IDC_CONNECT_PROTOCOL, "RS232"));
+            EXPECT_TRUE(w.SetText(IDC_CONNECT_HOST, label));
+            EXPECT_TRUE(w.Press(IDOK));
+        });
+        EXPECT_STREQ(info.GetHostName(), label);
+        EXPECT_EQ(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList),
+                  CStringArray{"host"});
+    }
 }
 
 // Every form a host may be typed in gets the one judgement, for Telnet and SSH alike: an IPv6 address is
@@ -253,7 +259,8 @@ TEST_F(ConnectionPages, EveryFormOfAHostIsJudgedAlike) {
         if (c.reason) {
             EXPECT_NE(message.find(c.reason), CString::npos) << message;
             EXPECT_STREQ(info.GetHostName(), "alpha");
-            EXPECT_TRUE(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList).empty());
+            EXPECT_TRUE(
+                ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList).empty());
         } else {
             EXPECT_STREQ(info.GetHostName(), c.typed);
             EXPECT_EQ(ReadMRUListEntries(HKEY_CURRENT_USER, kRemoteSystemMRUKey, kRemoteSystemMRUList),

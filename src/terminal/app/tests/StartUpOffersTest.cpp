@@ -249,6 +249,8 @@ TEST_F(StartUpTest, AHostNameNoHostCanHaveIsRefusedFromTheCommandLine) {
         {"-1", "begins with \"-\""},
         {"telnet://127.0.0.1:0", "is a URL"},
         {"bell\x07host", "control character"},
+        {"my host", "holds \" \""},
+        {"good.example \x1b]0;X\x07", "control character"},
     };
     for (const auto& [name, reason] : qrt::test::kRefusedHostNames)
         names.emplace_back(name, reason);

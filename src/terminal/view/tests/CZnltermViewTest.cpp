@@ -1066,9 +1066,14 @@ TEST_F(ViewTest, PrintingToAFileSavesItAsEverySaveDoes) {
         const std::string planted = folders["tmp"] + "/x.pdf";
         fs::create_symlink(roots, planted);
         ASSERT_EQ(lchown(planted.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+        CString told;
+        qrt::ui::ExpectMessageBox(IDOK, &told);
         print(planted);
         EXPECT_EQ(qrt::test::ReadFile(roots), "root's");
         EXPECT_TRUE(fs::is_symlink(planted));
+        // The person is told that nothing was printed, and why.
+        EXPECT_NE(told.find("a link that another user made in a shared folder"), CString::npos) << told;
+        EXPECT_NE(told.find(planted), CString::npos) << told;
     }
     ExpectAutomationDone();
     fs::remove_all(root);
@@ -1138,7 +1143,8 @@ TEST_F(ViewTest, UserLevelBitOneTakesAwayTheClipboardAndTheMail) {
 
 namespace {
 
-// A blanked screen is one colour, of the kind the session's attribute colours name.
+// A blanked screen is one colour, of the kind the session's attribute colours name; a hidden or minimised
+// one is not blanked.
 TEST_F(ViewTest, ABlankedScreenTakesTheColourKindOfTheAttributeColours) {
     CTeData* data = m_document->GetTeData();
     CAttributeMap* colours = data->GetAttributeColours();
@@ -1175,7 +1181,18 @@ TEST_F(ViewTest, ABlankedScreenTakesTheColourKindOfTheAttributeColours) {
         EXPECT_EQ(cellColour(), c.expected);
     }
     data->SetDisplayMode(0);
+    // A script's hide or minimise blanks nothing of its own: a window shown again while it stands (by a
+    // client, by the window manager) shows its screen, not one colour.
     *colours = kept;
+    HostSends("\x1b[H\x1b[7m \x1b[m");
+    const COLORREF drawn = cellColour();
+    ASSERT_NE(drawn, background);
+    for (const int mode : {2, 4}) {
+        SCOPED_TRACE(mode);
+        data->SetDisplayMode(mode);
+        EXPECT_EQ(cellColour(), drawn);
+        data->SetDisplayMode(0);
+    }
     data->m_dwConnection = 0;
 }
 

@@ -32,6 +32,7 @@
 #include "transfer/testing/PeerProcess.h"
 #include "transfer/zmodem/ZmodemFrames.h"
 #include "transfer/zmodem/ZmodemResources.h"
+#include "utils/DataFolders.h"
 
 namespace {
 
@@ -872,6 +873,21 @@ TEST(ViewTransfers, AZmodemSendSaysWhichFilesTheHostSkipped) {
     fs::remove_all(root);
 }
 
+// A received file whose copy failed is kept under its own name among the user's documents, not left to
+// the temporary folder's cleaning, and the box names it there; the kept copy is removed afterwards.
+void ExpectKeptInDocuments(const CString& told, const std::string& name, const std::string& content) {
+    const std::string keptAs = "It has been kept as\n\"";
+    const std::size_t at = told.find(keptAs);
+    ASSERT_NE(at, CString::npos) << told;
+    const CString kept = told.substr(at + keptAs.size(), told.rfind('"') - at - keptAs.size());
+    CString documents;
+    InitPersonalFolder(&documents);
+    EXPECT_EQ(fs::path(kept.c_str()).parent_path(), fs::path(documents.c_str())) << told;
+    EXPECT_EQ(fs::path(kept.c_str()).filename().string().rfind(name, 0), 0u) << told;
+    EXPECT_EQ(ReadAll(kept.c_str()), content);
+    fs::remove(kept.c_str());
+}
+
 // A copy that cannot be made (the chosen folder is gone) keeps the received file and says where it is.
 TEST(ViewTransfers, AReceivedFileWhoseCopyFailsIsKeptAndTheUserToldWhere) {
     const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-kept-" + std::to_string(getpid()));
@@ -894,9 +910,9 @@ TEST(ViewTransfers, AReceivedFileWhoseCopyFailsIsKeptAndTheUserToldWhere) {
     for (const CString& failure : qrt::ui::AutomationFailures())
         ADD_FAILURE() << failure;
     qrt::ui::ResetAutomation();
-    EXPECT_EQ(ReadAll(received), "the host's data");
-    EXPECT_NE(told.find(received.string()), CString::npos) << told;
     EXPECT_NE(told.find(destination.string()), CString::npos) << told;
+    ExpectKeptInDocuments(told, "data", "the host's data");
+    EXPECT_FALSE(fs::exists(received));
 
     document->SetModifiedFlag(FALSE);
     frame->DestroyWindow();
@@ -908,7 +924,7 @@ TEST(ViewTransfers, AReceivedFileWhoseCopyFailsIsKeptAndTheUserToldWhere) {
 // A received file kept over a name the user chose is saved there as every save is: through the user's
 // link to the file it leads to, which keeps its mode and group; never as a set-user-ID program (the user
 // is told what could not be kept); never through another user's link in /tmp, which is refused with the
-// reason while the received file stays where it is.
+// reason while the received file is kept among the user's documents.
 TEST(ViewTransfers, AReceivedFileKeptOverANameIsSavedAsEverySaveIs) {
     const fs::path root = fs::path(QRT_TEST_ARTEFACTS) / ("received-over-" + std::to_string(getpid()));
     fs::remove_all(root);
@@ -979,9 +995,9 @@ TEST(ViewTransfers, AReceivedFileKeptOverANameIsSavedAsEverySaveIs) {
         told.clear();
         place(planted, temporary, &told);
         EXPECT_EQ(ReadAll(roots), "root's");
-        EXPECT_EQ(ReadAll(temporary.c_str()), "the host's c.tmp");
         EXPECT_NE(told.find("a link that another user made in a shared folder"), CString::npos) << told;
-        EXPECT_NE(told.find(temporary), CString::npos) << told;
+        ExpectKeptInDocuments(told, "data", "the host's c.tmp");
+        EXPECT_FALSE(fs::exists(temporary.c_str()));
     }
 
     document->SetModifiedFlag(FALSE);
