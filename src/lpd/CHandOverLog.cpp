@@ -43,6 +43,21 @@ CString CHandOverLog::NewUuid() {
     return text;
 }
 
+bool CHandOverLog::IsNewUuidForm(const CString& text) {
+    static const CString form = "urn:uuid:xxxxxxxx-xxxx-4xxx-vxxx-xxxxxxxxxxxx";
+    if (text.size() != form.size())
+        return false;
+    for (size_t i = 0; i < form.size(); ++i) {
+        const char c = text[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (form[i] == 'x'   ? !hex
+            : form[i] == 'v' ? !(c == '8' || c == '9' || c == 'a' || c == 'b')
+                             : c != form[i])
+            return false;
+    }
+    return true;
+}
+
 void CHandOverLog::Open(const CString& controlPath) {
     m_path = FileName(controlPath);
     m_entries.clear();

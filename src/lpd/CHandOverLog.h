@@ -40,6 +40,8 @@ public:
     static CString FileName(const CString& controlPath);
     // A new job-uuid, "urn:uuid:" and a random (version 4) uuid.
     static CString NewUuid();
+    // Whether the text has the form NewUuid gives.
+    static bool IsNewUuidForm(const CString& text);
 
     // Reads the job's log; a job without one has handed nothing over.
     void Open(const CString& controlPath);

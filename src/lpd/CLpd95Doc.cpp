@@ -102,12 +102,17 @@ void CLpd95Doc::OnNewDocument(DWORD printerWaitMs) {
         m_spoolDirectory = spool;
     }
     std::lock_guard guard(m_lock);
+    bool printSystem = false;
     for (auto& queue : m_queues) {
         queue->Resubmit();
+        printSystem = printSystem || queue->UsesPrintSystem();
         // Witnesses a server stopped in the middle of a release left at CUPS go at once.
         if (queue->UsesPrintSystem() && CPrintQueue::HasWitnesses(queue->Printer()))
             m_watch->Want(queue->Printer());
     }
+    // So do those CUPS brought back after the server had dropped them and forgotten their records.
+    if (printSystem)
+        m_watch->WantWitnessesOfNoDocumentDropped();
 }
 
 CString CLpd95Doc::DefaultSpoolDirectory() {

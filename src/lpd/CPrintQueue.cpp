@@ -283,15 +283,45 @@ std::multiset<CString> g_witnessing;
 // The job-uuids whose witness a recorded job of the printer needs still: a release asked for without an
 // answer, which the job's next try decides by the witness (once it decided that the document waits for the
 // operator, its log says so, and the witness has said what it can).
-std::set<CString> WitnessesNeeded(const CString& printer) {
-    std::set<CString> needed;
-    for (const auto& [name, controlFile] : CPrintQueue::RecordedJobs(CPrintQueue::PrinterKey(printer))) {
+void AddWitnessesNeeded(const CString& printerKey, std::set<CString>& needed) {
+    for (const auto& [name, controlFile] : CPrintQueue::RecordedJobs(printerKey)) {
         CHandOverLog log;
         log.Open(controlFile);
         for (const auto& [line, entry] : log.Entries())
             if (entry.releasing && entry.witness != 0 && entry.operatorHold.empty())
                 needed.insert(entry.uuid);
     }
+}
+
+std::set<CString> WitnessesNeeded(const CString& printer) {
+    std::set<CString> needed;
+    AddWitnessesNeeded(CPrintQueue::PrinterKey(printer), needed);
+    return needed;
+}
+
+// The job-uuids whose witness any recorded job (of any printer, one without a queue now too) or any release
+// under way needs.
+std::set<CString> AnyWitnessesNeeded() {
+    std::set<CString> needed;
+    {
+        std::lock_guard guard(g_witnessLock);
+        needed.insert(g_witnessing.begin(), g_witnessing.end());
+    }
+    HKEY settings = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, (GetRegistryRoot() + kSettingsKey).c_str(), 0, KEY_ENUMERATE_SUB_KEYS,
+                     &settings) != ERROR_SUCCESS)
+        return needed;
+    std::vector<CString> printerKeys;
+    for (DWORD k = 0;; ++k) {
+        char keyName[261];
+        DWORD keySize = sizeof keyName;
+        if (RegEnumKeyEx(settings, k, keyName, &keySize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        printerKeys.push_back(CString(kSettingsKey) + "\\" + CString(keyName, keySize));
+    }
+    RegCloseKey(settings);
+    for (const CString& printerKey : printerKeys)
+        AddWitnessesNeeded(printerKey, needed);
     return needed;
 }
 
@@ -367,6 +397,25 @@ void CPrintQueue::DropLeftWitnesses(const CString& printer, const std::atomic<bo
     for (const CString& uuid : candidates)
         if (!kept.count(uuid) && !g_witnessing.count(uuid))
             DeleteValue((kWitnessPrefix + uuid).c_str(), key);
+}
+
+void CPrintQueue::DropWitnessesOfNoDocument(const std::atomic<bool>& stop) {
+    std::vector<PrintSystemWitness> witnesses;
+    if (stop || !PrintSystemWitnesses(witnesses))
+        return;
+    // Looked at once CUPS has listed them, as in DropLeftWitnesses.
+    const std::set<CString> needed = AnyWitnessesNeeded();
+    for (const PrintSystemWitness& witness : witnesses) {
+        if (stop)
+            return;
+        if (!witness.madeAsWitness || !CHandOverLog::IsNewUuidForm(witness.uuid) ||
+            needed.count(witness.uuid))
+            continue;
+        if (DropPrintSystemWitness(witness.id, witness.uuid) == PrintSystemAnswer::kDone)
+            TraceLog(
+                3, "Witness %lu at the print system dropped : no document of the server's needs it (%s)\r\n",
+                static_cast<unsigned long>(witness.id), witness.uuid.c_str());
+    }
 }
 
 namespace {

@@ -95,6 +95,12 @@ public:
     // CUPS) while every record is needed. Asks CUPS: never with the document's lock held (the print-system
     // watch calls it); asks nothing more once stop is set.
     static void DropLeftWitnesses(const CString& printer, const std::atomic<bool>& stop);
+    // Drops at CUPS every witness of the server's making (this user's, shaped as the server makes them, with
+    // a job-uuid of the server's form) that no recorded job of any printer and no release under way needs,
+    // whether a record names it or not: CUPS killed before it saved the drop of a witness brings it back at
+    // its restart, after the server forgot it. Called at the server's start. Asks CUPS; asks nothing more
+    // once stop is set.
+    static void DropWitnessesOfNoDocument(const std::atomic<bool>& stop);
     // CUPS confirmed it let the document of the line-th print line of the job print. Any thread.
     static void NoteReleased(const CString& printer, const CString& uuid, size_t line, const CString& jobName,
                              const CString& remoteHost, const CString& user);

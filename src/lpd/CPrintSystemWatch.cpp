@@ -102,6 +102,12 @@ bool CPrintSystemWatch::WaitForPrinters(unsigned long long after, DWORD ms) {
     }) && !m_ended;
 }
 
+void CPrintSystemWatch::WantWitnessesOfNoDocumentDropped() {
+    std::lock_guard guard(m_lock);
+    m_witnessesWanted = true;
+    m_changed.notify_all();
+}
+
 ULONGLONG CPrintSystemWatch::AskingFor() const {
     return CAskingPrintSystem::Waited(m_askingSince);
 }
@@ -109,9 +115,20 @@ ULONGLONG CPrintSystemWatch::AskingFor() const {
 void CPrintSystemWatch::Run() {
     std::unique_lock guard(m_lock);
     while (!m_stop) {
-        m_changed.wait(guard, [this] { return m_stop || m_printersWanted || !m_wanted.empty(); });
+        m_changed.wait(
+            guard, [this] { return m_stop || m_witnessesWanted || m_printersWanted || !m_wanted.empty(); });
         if (m_stop)
             break;
+        if (m_witnessesWanted) {
+            m_witnessesWanted = false;
+            guard.unlock();
+            {
+                CAskingPrintSystem asking(m_askingSince);
+                CPrintQueue::DropWitnessesOfNoDocument(m_stop);
+            }
+            guard.lock();
+            continue;
+        }
         if (m_printersWanted) {
             m_printersWanted = false;
             const unsigned long long look = ++m_printerLooks;

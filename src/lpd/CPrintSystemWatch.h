@@ -84,6 +84,10 @@ public:
     // Waits at most ms for a look at the printers numbered above after; whether one came.
     bool WaitForPrinters(unsigned long long after, DWORD ms);
 
+    // Asks for the drop of the witnesses of the server's making that no document needs
+    // (CPrintQueue::DropWitnessesOfNoDocument) before any other look: the server's start does.
+    void WantWitnessesOfNoDocumentDropped();
+
     // How long the question to CUPS under way has waited for its answer, in ms (0: none under way).
     ULONGLONG AskingFor() const;
 
@@ -99,6 +103,7 @@ private:
     std::map<CString, Jobs> m_jobs;
     unsigned long long m_begun = 0;
     bool m_printersWanted = false;
+    bool m_witnessesWanted = false;
     Printers m_printers;
     unsigned long long m_printerLooks = 0; // begun
     bool m_ended = false;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <set>
 
 #include <strings.h>
 #include <sys/socket.h>
@@ -42,6 +44,7 @@ struct JobCalls {
     decltype(&::ippFindAttribute) findAttribute = nullptr;
     decltype(&::ippGetOctetString) octetString = nullptr;
     decltype(&::ippAddBoolean) addBoolean = nullptr;
+    decltype(&::ippGetCount) count = nullptr;
 };
 
 // Asked for a password by CUPS: there is nobody to ask (see Calls).
@@ -75,7 +78,7 @@ const JobCalls& Calls() {
             !library.Bind(bound.addOctetString, "ippAddOctetString") ||
             !library.Bind(bound.findAttribute, "ippFindAttribute") ||
             !library.Bind(bound.octetString, "ippGetOctetString") ||
-            !library.Bind(bound.addBoolean, "ippAddBoolean"))
+            !library.Bind(bound.addBoolean, "ippAddBoolean") || !library.Bind(bound.count, "ippGetCount"))
             return JobCalls();
         return bound;
     }();
@@ -228,6 +231,9 @@ PrintSystemAnswer WitnessFor(const JobCalls& cups, CConnection& connection, DWOR
     return answer;
 }
 
+// The events a witness hears.
+constexpr const char* kWitnessEvents[] = {"server-started", "server-stopped", "server-restarted"};
+
 // A subscription of the print system's own events of its starts and stops, marked with the job-uuid: it
 // hears of every restart after it was made (and is gone when the print system lost it in a crash). 0 when
 // the print system would not make one.
@@ -235,8 +241,8 @@ DWORD MakeWitness(const JobCalls& cups, CConnection& connection, const CString& 
     ipp_t* request = cups.newRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS);
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
-    static const char* const events[] = {"server-started", "server-stopped", "server-restarted"};
-    cups.addStrings(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events", 3, nullptr, events);
+    cups.addStrings(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
+                    static_cast<int>(std::size(kWitnessEvents)), nullptr, kWitnessEvents);
     cups.addString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr, "ippget");
     cups.addInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration",
                     static_cast<int>(kPrintSystemWitnessLeaseSeconds));
@@ -448,8 +454,11 @@ BOOL PrintSystemWitnesses(std::vector<PrintSystemWitness>& witnesses) {
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, kServerUri);
     cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
     cups.addBoolean(request, IPP_TAG_OPERATION, "my-subscriptions", 1);
-    static const char* const wanted[] = {"notify-subscription-id", "notify-user-data"};
-    cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    static const char* const wanted[] = {
+        "notify-subscription-id", "notify-user-data",   "notify-events", "notify-pull-method",
+        "notify-recipient-uri",   "notify-printer-uri", "notify-job-id", "notify-subscriber-user-name"};
+    cups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                    static_cast<int>(std::size(wanted)), nullptr, wanted);
     ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/");
     const PrintSystemAnswer answer = AnswerOf(cups, response, nullptr);
     if (answer != PrintSystemAnswer::kDone) {
@@ -459,10 +468,24 @@ BOOL PrintSystemWitnesses(std::vector<PrintSystemWitness>& witnesses) {
     // The subscriptions come one after the other, each a group of attributes that ends at a nameless
     // separator.
     PrintSystemWitness witness;
+    std::set<CString> events;
+    bool pulled = false;
+    bool elsewhere = false; // for a printer or a job, or pushed to a recipient
+    CString owner;
     const auto flush = [&] {
+        witness.madeAsWitness =
+            !witness.uuid.empty() && pulled && !elsewhere && owner == cups.user() &&
+            events == std::set<CString>(std::begin(kWitnessEvents), std::end(kWitnessEvents));
         if (witness.id != 0)
             witnesses.push_back(witness);
         witness = PrintSystemWitness();
+        events.clear();
+        pulled = elsewhere = false;
+        owner.clear();
+    };
+    const auto text = [&](ipp_attribute_t* attribute, int index) {
+        const char* value = cups.string(attribute, index, nullptr);
+        return CString(value ? value : "");
     };
     for (ipp_attribute_t* attribute = cups.firstAttribute(response); attribute;
          attribute = cups.nextAttribute(response)) {
@@ -476,6 +499,16 @@ BOOL PrintSystemWitnesses(std::vector<PrintSystemWitness>& witnesses) {
             witness.id = static_cast<DWORD>(std::max(0, cups.integer(attribute, 0)));
         else if (attributeName == "notify-user-data")
             witness.uuid = UserData(cups, attribute);
+        else if (attributeName == "notify-events")
+            for (int i = 0; i < cups.count(attribute); ++i)
+                events.insert(text(attribute, i));
+        else if (attributeName == "notify-pull-method")
+            pulled = text(attribute, 0) == "ippget";
+        else if (attributeName == "notify-subscriber-user-name")
+            owner = text(attribute, 0);
+        else if (attributeName == "notify-recipient-uri" || attributeName == "notify-printer-uri" ||
+                 attributeName == "notify-job-id")
+            elsewhere = true;
     }
     flush();
     cups.deleteIpp(response);

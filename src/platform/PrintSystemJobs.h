@@ -59,12 +59,15 @@ inline constexpr long long kPrintSystemWitnessLeaseSeconds = 24 * 3600;
 // print system that lost a witness gives its number to a new one, which is left alone): kDone when it was
 // dropped, kNoRecord when the print system has no such witness now, else what kept it from answering.
 PrintSystemAnswer DropPrintSystemWitness(DWORD witness, const CString& uuid);
-// The witnesses that this process's user has at the print system: each one's number and the job-uuid it
-// was made for (empty for a subscription that carries none). FALSE when the print system could not be
+// The subscriptions that this process's user has at the print system: each one's number, the job-uuid it
+// was made for (empty for a subscription that carries none) and whether it is made as ReleasePrintSystemJob
+// makes its witnesses (this user's, pulled, for the print system's start and stop events alone, for no
+// printer or job, marked): one made otherwise is another client's. FALSE when the print system could not be
 // asked.
 struct PrintSystemWitness {
     DWORD id = 0;
     CString uuid;
+    bool madeAsWitness = false;
 };
 BOOL PrintSystemWitnesses(std::vector<PrintSystemWitness>& witnesses);
 // Whether the print system has the printer (kDone) or none of that name (kNoRecord), or what kept it from

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CupsSubscriptions.h"
 #include "HoldingRelay.h"
 #include "RawLpdJob.h"
 #include "lpd/CHandOverLog.h"
@@ -154,7 +155,9 @@ protected:
             name == "ADataFileNameWithALineEndIsRefusedAndReachesNoOtherJob" ||
             name == "AnotherUsersJobThatTookALostDocumentsNumberIsListedAndLeftAlone" ||
             name == "AJobHeldForTheOperatorSaysSoWhileCupsIsOutOfReach" ||
-            name == "AWitnessAStoppedServerLeftAtCupsIsDroppedAtItsNextStart" || trickled || lost;
+            name == "AWitnessAStoppedServerLeftAtCupsIsDroppedAtItsNextStart" ||
+            name == "AWitnessCupsBroughtBackIsDroppedAtTheNextStartAndOtherClientsSubscriptionsStay" ||
+            trickled || lost;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -1658,6 +1661,64 @@ DWORD HeldJobOfAnother(const std::string& printer, const std::string& data) {
     const DWORD id = sent ? qrt::printing::LastDocumentJob(handle) : 0;
     ClosePrinter(handle);
     return id;
+}
+
+// CUPS killed before it saved the drop of a witness brings it back at its restart, after the server forgot
+// it: the server's next start drops every witness of its making that no document needs, recorded or not.
+// Other clients' subscriptions stay, this user's too, whatever they carry.
+TEST_F(LpdCups, AWitnessCupsBroughtBackIsDroppedAtTheNextStartAndOtherClientsSubscriptionsStay) {
+    StopServer();
+    const std::string me = qrt::test::CupsUserName();
+    const std::vector<std::string> witnessEvents = {"server-started", "server-stopped", "server-restarted"};
+    struct Other {
+        const char* what;
+        std::string user;
+        std::vector<std::string> events;
+        const char* printer;
+        std::string userData;
+        int id = 0;
+    } others[] = {
+        {"another user's", me + "x", witnessEvents, "", CHandOverLog::NewUuid()},
+        {"for other events", me, {"server-started", "job-completed"}, "", CHandOverLog::NewUuid()},
+        {"for a printer", me, witnessEvents, "lpdcups", CHandOverLog::NewUuid()},
+        {"marked otherwise", me, witnessEvents, "", "urn:uuid:6ba7b810-9dad-31d1-80b4-00c04fd430c8"},
+    };
+    // Made first: CUPS lists them before the server's, so that they were looked at once that is gone.
+    for (Other& other : others) {
+        other.id = qrt::test::MakeCupsSubscription(cupsd->Port(), other.user, other.events, other.printer,
+                                                   other.userData);
+        ASSERT_NE(other.id, 0) << other.what << "\n" << cupsd->Log();
+    }
+    // The server's own making, left at CUPS with no record of the server's naming it.
+    const DWORD job = HeldJobOfAnother("lpdheld", "released\n");
+    ASSERT_NE(job, 0u);
+    std::vector<PrintSystemJob> jobs;
+    ASSERT_TRUE(PrintSystemJobsOf("lpdheld", jobs));
+    const auto held =
+        std::find_if(jobs.begin(), jobs.end(), [&](const PrintSystemJob& j) { return j.id == job; });
+    ASSERT_NE(held, jobs.end());
+    DWORD witness = 0;
+    ASSERT_EQ(ReleasePrintSystemJob("lpdheld", job, held->uuid,
+                                    [&](DWORD made) {
+                                        witness = made;
+                                        return true;
+                                    }),
+              PrintSystemAnswer::kDone);
+    ASSERT_NE(witness, 0u);
+    const auto mine = [&] { return qrt::test::CupsSubscriptionsOf(cupsd->Port(), me); };
+    const std::vector<int> before = mine();
+    ASSERT_EQ(std::count(before.begin(), before.end(), static_cast<int>(witness)), 1);
+
+    StartServer();
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<int> left = mine();
+        return std::find(left.begin(), left.end(), static_cast<int>(witness)) == left.end();
+    })) << cupsd->Log();
+    StopServer();
+    for (const Other& other : others) {
+        const std::vector<int> left = qrt::test::CupsSubscriptionsOf(cupsd->Port(), other.user);
+        EXPECT_NE(std::find(left.begin(), left.end(), other.id), left.end()) << other.what;
+    }
 }
 
 // CUPS took a document held and was killed before it saved the job; restarted, it gave the job's number to
