@@ -301,13 +301,15 @@ QRT_TEST_CHILD(NewUserFontSizeTyped) {
     return fail.Result();
 }
 
-// Text beyond ASCII typed into the host field of Settings, Connection is kept by the session: File, Save
-// by keys, and the file read again gives it back whole.
+// Text beyond ASCII typed into the name field of Settings, Connection is kept by the session: File, Save
+// by keys, and the file read again gives it back whole. A serial line's label may hold it; no host name
+// does, so the session is a serial one.
 QRT_TEST_CHILD(NewUserTextBeyondAsciiKept) {
     const std::string host = "\xc3\xbc\xe2\x82\xac\xe4\xb8\xad.example"; // ü€中.example
     if (!qrt::test::KeysForText(host))
         return 8;
-    NewUser t(args, false);
+    NewUser t(args, false,
+              [](CZnltermDoc& document) { document.GetConnectInfo()->SetProtocolName("RS232"); });
     if (t.Problem())
         return t.Problem();
     Failures fail;
