@@ -34,6 +34,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/QuietProcess.h"
@@ -516,7 +517,9 @@ QRT_TEST_CHILD(RealWindowKeyMapModifiersAndSaving) {
         click(term, *termKey);
         if (!PumpEvents([&] { return document->m_pCurrentItems.size() == before + 1; }, 5000))
             fail("a click on the terminal picture added no item");
-        PumpEvents([] { return false; }, 150); // the key's flash
+        // The picture takes no click while the key flashes.
+        if (!PumpEvents([&] { return !termKey->GetState(); }, 5000))
+            fail("the clicked terminal key stays pressed");
     };
 
     Xdo({"key", "ctrl+s"});
@@ -564,7 +567,8 @@ QRT_TEST_CHILD(RealWindowKeyMapModifiersAndSaving) {
     mapKey(0x42, "Shift-F8");
     mapKey(0x43, "Shift-F9");
     Xdo({"keyup", "shift"});
-    PumpEvents([&] { return false; }, 100); // the key's release
+    if (!PumpEvents([] { return GetKeyState(VK_SHIFT) >= 0; }, 5000))
+        fail("the program did not hear Shift's release");
     mapKey(0x44, "F10");
     document->CancelMapping();
     document->ToggleStickyKeys();

@@ -832,6 +832,15 @@ QRT_TEST_CHILD(RealWindowRulesEditorRangeRefused) {
                 return box->text().toStdString();
         return "";
     };
+    // The editor takes keys over its text once the message's loop is over, when it selects the text
+    // whole: keys that came before went in after the text (the first) or over it all (the rest).
+    const auto editorTakesKeysOver = [&](const std::string& text) {
+        int start = 0;
+        int end = 0;
+        if (view->m_pTextEditor)
+            view->m_pTextEditor->GetSel(start, end);
+        return boxText().empty() && editorHolds(text) && start == 0 && end > 0;
+    };
     struct Range {
         int column;
         const char* wrong;
@@ -861,8 +870,9 @@ QRT_TEST_CHILD(RealWindowRulesEditorRangeRefused) {
             if (said.find(std::string("\"") + range.wrong + "\" names no") == std::string::npos)
                 w.Fail("the message says: " + said);
             w.Key("Return");
-            if (!w.WaitFor([&] { return editorHolds(range.wrong); }))
-                w.Fail("after the message the " + name + " editor does not hold '" + range.wrong + "'");
+            if (!w.WaitFor([&] { return editorTakesKeysOver(range.wrong); }))
+                w.Fail("after the message the " + name + " editor does not hold '" + range.wrong +
+                       "' selected");
             w.Type(range.right);
             w.Key("Tab");
             if (!w.WaitFor([&] { return list.GetItemText(0, range.column) == std::string(range.stored); }))

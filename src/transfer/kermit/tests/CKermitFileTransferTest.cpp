@@ -1,7 +1,8 @@
 // The Kermit transfer object as the terminal drives it: a receive and a send over a socket pair through
 // the session's connection calls with our own engine as the host, the reader hold, failures and a cancel
 // reported as failures, and the server commands against a scripted server. The library's waits for the
-// reader and the host run on a manual clock, so they take no real time.
+// reader and the host run on a manual clock, so they take no real time (but where the host holds an
+// answer).
 #include "transfer/kermit/CKermitFileTransfer.h"
 #include "transfer/kermit/KermitEngine.h"
 #include "transfer/kermit/KermitResources.h"
@@ -99,6 +100,29 @@ public:
 
 private:
     std::thread m_thread;
+};
+
+// The host's end of the link, whose answers wait once `hold` says so until the test opens the gate.
+class HeldAnswers final : public ITransferLink {
+public:
+    HeldAnswers(ITransferLink& inner, std::function<bool()> hold, std::shared_future<void> open)
+        : m_inner(inner), m_hold(std::move(hold)), m_open(std::move(open)) {}
+    int Write(const BYTE* data, size_t length) override {
+        if (m_hold())
+            m_open.wait_for(std::chrono::milliseconds(qrt::test::Scaled(60000)));
+        return m_inner.Write(data, length);
+    }
+    int Read(BYTE* buffer, size_t capacity, DWORD timeoutMs) override {
+        return m_inner.Read(buffer, capacity, timeoutMs);
+    }
+    void PurgeInput() override { m_inner.PurgeInput(); }
+    void PurgeOutput() override { m_inner.PurgeOutput(); }
+    void Cancel() override { m_inner.Cancel(); }
+
+private:
+    ITransferLink& m_inner;
+    std::function<bool()> m_hold;
+    std::shared_future<void> m_open;
 };
 
 class KermitObject : public ::testing::Test {
@@ -365,19 +389,32 @@ TEST_F(KermitObject, CancelledSendSaysThePartMayStayOnTheHost) {
     qrt::test::WriteFile(source + "/big.bin", SampleBytes(200000, 2));
     CStringArray names = {source + "/", "big.bin"};
 
+    // The object waits for the host's answers by the real clock: on the manual one its waits would run
+    // out at once while the host holds an answer.
+    qrt::SetClock(nullptr);
     Session session;
     ProgressRecorder progress;
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
     {
+        // From a tenth of the file on, the host holds its answer until the user's cancel has landed, so
+        // that the cancel comes in the middle of the file however late the progress that asks for it is
+        // handled.
         Host host([&](RecordingEvents& events) {
+            HeldAnswers link(*session.pair.b, [&] { return events.lastProgress >= 20000; }, open);
             KermitSettings settings;
             settings.receiveFolder = Folder("cancel-send-target");
-            KermitEngine(*session.pair.b, hostClock, events, settings).Receive();
+            KermitEngine(link, hostClock, events, settings).Receive();
         });
         CKermitFileTransfer transfer(&session.data, &names);
         transfer.SetProgressDialog(progress.Window());
+        bool pressed = false;
         progress.onMessage = [&](const ProgressMessage& m) {
-            if (m.message == WM_XFER_PERCENT && m.wParam > 0)
+            if (m.message == WM_XFER_PERCENT && m.wParam > 0 && !pressed) {
+                pressed = true;
                 transfer.CancelTransfer();
+                gate.set_value();
+            }
         };
         ASSERT_EQ(transfer.SendFiles(), 1);
         EXPECT_EQ(progress.RunUntil(), UINT(WM_XFER_ABORT));
