@@ -43,6 +43,7 @@
 using namespace qrt::term::testing;
 using qrt::test::ClickAt;
 using qrt::test::OpenPopup;
+using qrt::test::ShownByWindowManager;
 using qrt::test::Xdo;
 
 namespace {
@@ -88,9 +89,11 @@ public:
         view->ClientToScreen(&centre);
         return QPoint(centre.x, centre.y);
     }
-    // Typed text reaches the host, with nothing clicked first.
+    // Typed text reaches the host, with nothing clicked first: typed, as a person does, once the window
+    // shows active again (right after a box closes the window manager may not yet have given it back).
     bool TypingReachesHost(const std::string& word) {
         host.Clear();
+        PumpUntil([&] { return !QApplication::activeModalWidget() && ShownByWindowManager(window); }, 5000);
         Xdo({"type", "--delay", "30", word});
         return PumpUntil([&] { return host.Data().find(word) != std::string::npos; }, 5000);
     }

@@ -60,6 +60,7 @@
 
 using namespace qrt::term::testing;
 using qrt::test::ClickAt;
+using qrt::test::ShownByWindowManager;
 using qrt::test::WindowScript;
 using qrt::test::Xdo;
 
@@ -141,7 +142,12 @@ public:
         to.Clear();
         // As a person does, type once a window has the keyboard again: right after a box closes, the
         // window manager may not yet have given it back, and X drops keys that no window has.
-        PumpUntil([] { return QApplication::activeWindow() && !QApplication::activeModalWidget(); }, 5000);
+        PumpUntil(
+            [] {
+                QWidget* active = QApplication::activeWindow();
+                return active && !QApplication::activeModalWidget() && ShownByWindowManager(active);
+            },
+            5000);
         Xdo({"type", "--delay", "30", word});
         if (PumpUntil([&] { return to.Data().find(word) != std::string::npos; }, 5000))
             return true;

@@ -139,10 +139,15 @@ QRT_TEST_CHILD(EmbeddedTerminalSession) {
         // Under the embedded session's dialog the container's frame, with the merged bars, takes no input.
         if (!PumpEvents([&] { return !frame->IsWindowEnabled(); }, 10000))
             fail("the container's frame stayed enabled under the embedded session's dialog");
+        // Keys typed before the window manager gives the dialog the keyboard would go to the container.
+        if (!PumpEvents([] { return ActiveWindowName() == "Terminal Properties"; }, 15000))
+            fail("the embedded session's terminal settings did not take the keyboard");
         // A click on the merged Connect button meanwhile does nothing; the dialog stays over the container's
         // window with the keyboard.
         ClickButton(item->GetMergedBar(0),
                     [](QAction* action) { return action->toolTip() == QLatin1String("Connect"); });
+        if (!PumpEvents([] { return ActiveWindowName() == "Terminal Properties"; }, 15000))
+            fail("a click on the container's Connect button took the keyboard from the terminal settings");
         Shoot("embedded-session-settings");
         Xdo({"key", "--delay", "100", "alt+e", "ctrl+a"});
         Xdo({"type", "--delay", "40", kTermName});
