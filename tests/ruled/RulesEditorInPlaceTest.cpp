@@ -141,9 +141,15 @@ QRT_TEST_CHILD(RulesEditorInPlace) {
     if (!PumpEvents([&] { return !frame->IsWindowEnabled(); }, 10000))
         fail("the terminal's frame stayed enabled under the editor's About box");
     // A click on a merged button meanwhile does nothing, and the box stays over the terminal's window with
-    // the keyboard: Return closes it.
+    // the keyboard: Return closes it. Keys typed before the window manager gives the box the keyboard
+    // would go to the terminal.
+    const auto boxHasKeys = [] { return ActiveWindowName().rfind("About", 0) == 0; };
+    if (!PumpEvents(boxHasKeys, 15000))
+        fail("the editor's About box did not take the keyboard");
     ClickButton(item->GetMergedBar(1),
                 [](QAction* action) { return action->toolTip() == QLatin1String("Create Rule"); });
+    if (!PumpEvents(boxHasKeys, 15000))
+        fail("a click on the merged Create Rule button took the keyboard from the editor's About box");
     Shoot("inplace-editor-dialog");
     Xdo({"key", "Return"});
     auto* status = dynamic_cast<CStatusBar*>(dynamic_cast<CFrameWnd*>(frame)->GetMessageBar());
