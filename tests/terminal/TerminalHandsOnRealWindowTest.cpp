@@ -417,8 +417,16 @@ QRT_TEST_CHILD(HandsOnMarkupButtonStaysOnItsLine) {
     const int row = 3; // line 4
     if (!PumpUntil([&] { return FindRow(t.terminal->TeData(), "MENU-ONE and more") == row; }, 5000))
         return 13;
-    if (!qrt::test::ChooseFromMenu(t.Bar(), "&Tools", "Rule &Markup"))
-        fail("Tools, Rule Markup was not found");
+    // The pointer marks once the menu is gone and mark-up is on: while the menu holds the pointer, a press
+    // goes to it.
+    if (!qrt::test::ChooseFromMenu(t.Bar(), "&Tools", "Rule &Markup") ||
+        !PumpUntil(
+            [&] {
+                return !qrt::test::OpenPopup() &&
+                       t.terminal->Document()->GetScreenRules().GetMarkupState() == 2;
+            },
+            5000))
+        fail("Tools, Rule Markup did not turn mark-up on");
     MarkWithPointer(t, row, 0, 8);
     std::string marked;
     if (!PumpUntil([&] { return t.View()->GetSelectionText(&marked), marked == "MENU-ONE"; }, 5000))
