@@ -6,7 +6,15 @@
 // carried out once the last has returned).
 #pragma once
 
+#include "platform/MessageQueue.h"
+
 namespace qrt {
+
+// PeekMessage, GetMessage and DispatchMessage called by the program are its own loop over the queue in
+// the middle of a command and count as a turn while they run; the windowing layer's own loop takes its
+// queue through these, which do not.
+BOOL PeekMessageForOwnLoop(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+LRESULT DispatchMessageForOwnLoop(const MSG* msg);
 
 class InnerLoop {
 public:

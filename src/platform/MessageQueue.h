@@ -57,8 +57,6 @@ BOOL GetMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 // Calls the window's handler (or the timer's procedure for a WM_TIMER that names one) and returns its
 // result; thread messages are not dispatched (0).
-// PeekMessage, GetMessage and DispatchMessage called by the program are its own loop over the queue in
-// the middle of a command: while they run they count as a loop inside another (InnerLoop.h).
 LRESULT DispatchMessage(const MSG* msg);
 // WM_QUIT with this exit code comes out of the calling thread's queue once no posted message precedes it.
 void PostQuitMessage(int exitCode);
@@ -80,8 +78,5 @@ int GetMessageQueueWakeFd();
 // Clears the readiness of the descriptor and sets it to fire when the next timer falls due; the caller
 // then takes every waiting message (messages left in the queue do not make it readable again).
 void AcknowledgeMessageQueueWake();
-// PeekMessage and DispatchMessage for the windowing layer's own loop, which is no loop inside another.
-BOOL PeekMessageForOwnLoop(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
-LRESULT DispatchMessageForOwnLoop(const MSG* msg);
 
 } // namespace qrt
