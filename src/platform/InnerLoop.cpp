@@ -9,8 +9,7 @@ thread_local int t_inner = 0; // those inside another
 
 } // namespace
 
-InnerLoop::InnerLoop(Kind kind)
-    : m_inner(kind == Kind::Inner || (kind == Kind::Turn && t_loops > 0)) {
+InnerLoop::InnerLoop(Kind kind) : m_inner(kind == Kind::Inner || (kind == Kind::Turn && t_loops > 0)) {
     ++t_loops;
     if (m_inner)
         ++t_inner;

@@ -39,20 +39,19 @@ namespace qrt::ui {
 // From now on a stop request posts WM_CLOSE to the application's main window, so that unsaved work is
 // asked about. While a loop runs inside the program's own (a modal window: that question after an earlier
 // request, a failure told at start-up; a popup menu; a wait; see InnerLoop.h), or when there is no main
-// window, it ends the program instead: every modal loop returns at
-// once as cancelled, later ones do not wait, and the message loop ends. Also watches for the loss of the
-// display. Starts the windowing when it has not started yet; later calls do nothing.
+// window, it ends the program instead: every modal loop returns at once as cancelled, later ones do not
+// wait, and the message loop ends. Also watches for the loss of the display. Starts the windowing when it
+// has not started yet; later calls do nothing.
 void CloseMainWindowOnTerminate();
 // From now on a stop request, as the system sends it when the session or the machine ends, sends
 // WM_ENDSESSION (TRUE) to the application's main window: a program that must not hold the end up with a
 // question (a server in the notification area) ends its work and its message loop; a loop that runs
-// inside its own is ended as above. Without a main window the message loop ends. Starts the windowing when it has not
-// started yet; later calls of either function do nothing.
+// inside its own is ended as above. Without a main window the message loop ends. Starts the windowing
+// when it has not started yet; later calls of either function do nothing.
 // With either, a program that does not take a request within a few seconds (stuck where its loop does
 // not run), or runs on that long after a request ended its loops, is ended at once by a further request,
 // with a line on standard error; its listening sockets' files are removed and its serial ports' lines
-// put back first. A program whose keepers
-// are keeping is never ended so.
+// put back first. A program whose keepers are keeping is never ended so.
 void EndSessionOnTerminate();
 // Watches for the loss of the display in a program that has not installed the stop path: its keepers run
 // and it ends at once with the toolkit's status, without the static destructors that the toolkit's own

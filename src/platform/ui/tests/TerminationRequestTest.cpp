@@ -231,13 +231,15 @@ QRT_TEST_CHILD(EndRequestInsideALoop) {
 TEST(TerminationRequest, ARequestToEndInsideALoopEndsTheProgramOnceTheLoopHasReturned) {
     for (const char* loop : {"popup-menu", "message-box", "events-wait"})
         for (const char* request : {"client", "dde", "stop"})
-            EXPECT_EQ(qrt::test::RunChild("EndRequestInsideALoop", {loop, request}), 0) << loop << ", " << request;
+            EXPECT_EQ(qrt::test::RunChild("EndRequestInsideALoop", {loop, request}), 0)
+                << loop << ", " << request;
     if (!qrt::test::Installed("/usr/bin/Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed";
     qrt::test::VirtualDisplay display;
     ASSERT_FALSE(display.Name().empty());
     for (const char* request : {"client", "stop"})
-        EXPECT_EQ(qrt::test::RunChild("EndRequestInsideALoop", {"wait-before-box", request, display.Name()}), 0)
+        EXPECT_EQ(qrt::test::RunChild("EndRequestInsideALoop", {"wait-before-box", request, display.Name()}),
+                  0)
             << "wait before a box, " << request;
 }
 
