@@ -197,7 +197,7 @@ QRT_TEST_CHILD(EndRequestInsideALoop) {
     } else if (loop == "events-wait") {
         // A command that keeps the windows live while it waits, in the application's loop.
         QTimer::singleShot(0, [&] {
-            ask();
+            QTimer::singleShot(0, ask); // comes while the command waits
             for (int turn = 0; turn < 500 && !qrt::ui::IsProgramEnding() && ::IsWindow(main); ++turn)
                 KeepWindowsLive(10);
             there = ::IsWindow(main);
