@@ -1010,6 +1010,11 @@ const std::vector<BoxForEnd>& BoxesForEnd() {
          [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
              QTimer::singleShot(0, [&terminal] { terminal.View()->ShowContextMenu(5, 5, FALSE); });
          }},
+        // Nothing to ask about: the close would go straight through and free the view under its menu.
+        {"context-menu-unchanged", "Select", false,
+         [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
+             QTimer::singleShot(0, [&terminal] { terminal.View()->ShowContextMenu(5, 5, FALSE); });
+         }},
     };
     return boxes;
 }
