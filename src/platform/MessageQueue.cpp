@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/InnerLoop.h"
 #include "platform/MessageBroadcast.h"
 #include "platform/MessageTargets.h"
 #include "platform/ThreadQueue.h"
@@ -75,6 +76,28 @@ void AcknowledgeMessageQueueWake() {
     ThreadQueue::Current()->AcknowledgeWake();
 }
 
+BOOL PeekMessageForOwnLoop(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (!msg || !qrt::IsFilterWindowValid(window)) {
+        SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return qrt::ThreadQueue::Current()->Peek(*msg, window, filterMin, filterMax,
+                                             (removeFlags & PM_REMOVE) != 0);
+}
+
+LRESULT DispatchMessageForOwnLoop(const MSG* msg) {
+    if (!msg)
+        return 0;
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        auto procedure = reinterpret_cast<TIMERPROC>(msg->lParam);
+        procedure(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        return 0;
+    }
+    if (!msg->hwnd)
+        return 0;
+    return qrt::CallMessageTarget(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
 } // namespace qrt
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -111,15 +134,12 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PeekMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    if (!msg || !qrt::IsFilterWindowValid(window)) {
-        SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    return qrt::ThreadQueue::Current()->Peek(*msg, window, filterMin, filterMax,
-                                             (removeFlags & PM_REMOVE) != 0);
+    const qrt::InnerLoop inner(qrt::InnerLoop::Kind::Turn);
+    return qrt::PeekMessageForOwnLoop(msg, window, filterMin, filterMax, removeFlags);
 }
 
 BOOL GetMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
+    const qrt::InnerLoop inner(qrt::InnerLoop::Kind::Turn);
     if (!msg || !qrt::IsFilterWindowValid(window)) {
         SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
         return -1;
@@ -143,16 +163,8 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
-    if (!msg)
-        return 0;
-    if (msg->message == WM_TIMER && msg->lParam != 0) {
-        auto procedure = reinterpret_cast<TIMERPROC>(msg->lParam);
-        procedure(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
-        return 0;
-    }
-    if (!msg->hwnd)
-        return 0;
-    return qrt::CallMessageTarget(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    const qrt::InnerLoop inner(qrt::InnerLoop::Kind::Turn);
+    return qrt::DispatchMessageForOwnLoop(msg);
 }
 
 void PostQuitMessage(int exitCode) {

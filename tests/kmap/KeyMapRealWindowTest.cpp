@@ -847,8 +847,10 @@ QRT_TEST_CHILD(RealWindowKeyMapHelp) {
 }
 
 // args: the display, how the program is ended with its question about the changed map up: "stop" (a
-// second stop request) or "display" (the test ends the X server once "box-up" exists in the test home).
-// Its standard error goes to "stopped.err" there.
+// second stop request) or "display" (the test ends the X server once "box-up" exists in the test home);
+// or "menu": the only stop comes while the view's context menu is up, and ends the program as the second
+// does, with no question (the close ran inside the menu's loop and asked). Its standard error goes to
+// "stopped.err" there.
 QRT_TEST_CHILD(RealWindowKeyMapStoppedWithChanges) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
@@ -869,6 +871,33 @@ QRT_TEST_CHILD(RealWindowKeyMapStoppedWithChanges) {
         return 11;
     document->m_bProcessTermAlt = !document->m_bProcessTermAlt;
     document->SetModifiedFlag(TRUE);
+    bool asked = false;
+    if (args.at(1) == "menu") {
+        CPCKeyboardView* view = frame->GetActivePCView();
+        if (!view)
+            return 12;
+        app.m_pMainWnd->ShowWindow(SW_SHOW);
+        QTimer watch;
+        watch.setInterval(20);
+        bool stopped = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                asked = true;
+                box->close();
+            } else if (!stopped && OpenPopup()) {
+                stopped = true;
+                raise(SIGTERM);
+            }
+        });
+        watch.start();
+        QTimer::singleShot(0, [view] {
+            POINT at{20, 20};
+            view->ClientToScreen(&at);
+            view->ShowContextMenu(at);
+        });
+        app.Run();
+        return asked ? 3 : stopped ? 0 : 4;
+    }
     // The first stop closes the window as Exit does, which asks about the changed map; the end comes
     // while that question is up.
     QTimer watch;
@@ -911,6 +940,18 @@ TEST(KeyMapRealWindow, AStopWithTheQuestionUpKeepsTheChangesBesideTheMapsFile) {
         before = ReadFile(file);
     }
     EXPECT_EQ(RunChild("RealWindowKeyMapStoppedWithChanges", {desktop.Display(), "stop"}, 60000), 0);
+    CheckChangesKept(before);
+}
+
+TEST(KeyMapRealWindow, AStopWithTheContextMenuUpKeepsTheChangesUnasked) {
+    QRT_REAL_DESKTOP(desktop);
+    std::string before;
+    {
+        const std::string file = TestHome() + "/stopped.zzk";
+        ASSERT_TRUE(SaveVt220Defaults(file.c_str()));
+        before = ReadFile(file);
+    }
+    EXPECT_EQ(RunChild("RealWindowKeyMapStoppedWithChanges", {desktop.Display(), "menu"}, 60000), 0);
     CheckChangesKept(before);
 }
 

@@ -411,6 +411,33 @@ TEST(LpdProgram, WithoutANotificationAreaAWindowStandsInForTheIcon) {
     server.pid = -1;
 }
 
+// A stop (the end of the session) while the stand-in's right-click menu is up ends the server as it does
+// without the menu. (The end ran inside the menu's loop, which went on with the menu up and the server in
+// it until someone closed the menu.)
+TEST(LpdProgram, AStopWithTheRightClickMenuUpEndsTheServer) {
+    QRT_REAL_DESKTOP(desktop);
+    fs::path root = fs::path(qrt::test::TestHome()) / "standin-stop";
+    fs::create_directories(root);
+    StoreLoopbackServer(root / "spool");
+
+    StartedServer server{StartOnDisplay()};
+    ASSERT_GT(server.pid, 0);
+    ASSERT_NE(qrt::test::Shell("timeout 30 xdotool search --sync --onlyvisible --name "
+                               "'Remote Printer Server is idle' 2>/dev/null"),
+              "")
+        << "no window stands in for the icon";
+    const auto windows = [] {
+        const std::string list =
+            qrt::test::Shell("timeout 10 xdotool search --onlyvisible --classname qrtlpd 2>/dev/null");
+        return std::count(list.begin(), list.end(), '\n');
+    };
+    qrt::test::Shell("timeout 20 xdotool search --onlyvisible --name 'Remote Printer Server is idle' "
+                     "windowactivate --sync %1 mousemove --window %1 20 20 click 3");
+    ASSERT_TRUE(WaitFor([&] { return windows() == 2; }, 600)) << "the right-click menu did not open";
+    const int ended = server.Stop();
+    EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << "the server did not end: " << ended;
+}
+
 // Settings an administrator stored in the registry while the server ran apply when the configuration
 // sheet is closed with OK, though nothing was changed on it.
 TEST(LpdProgram, OkOnTheSheetAppliesTheStoredNetworkSettings) {

@@ -24,8 +24,11 @@
 #include "platform/ui/CDocument.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/WindowSystem.h"
+#include "ruled/CMainFrame.h"
+#include "ruled/CRuleCellEditors.h"
 #include "ruled/CRulesEditorApp.h"
 #include "ruled/CRulesEditorDoc.h"
+#include "ruled/CRulesEditorView.h"
 #include "ruled/RulesEditorResources.h"
 #include "rules/CParseDetails.h"
 #include "support/RealWindow.h"
@@ -121,7 +124,8 @@ QRT_TEST_CHILD(TerminatedAtTheUnsavedRulesQuestion) {
 
 // The editor on the rules file args[1] adds a rule and, as args[3] says, opens Rule > Add Page ("page") or
 // is asked to end, which asks about the unsaved rules ("question"); one request to end comes while that
-// box is up. Standard error goes to the file args[2].
+// box is up. Or ("menu") the menu of the new rule's Find cell comes up in its editor, and the only request
+// comes then. Standard error goes to the file args[2].
 QRT_TEST_CHILD(TerminatedWithAnUnsavedRuleAndABoxUp) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", args.at(0).c_str(), 1);
@@ -141,6 +145,34 @@ QRT_TEST_CHILD(TerminatedWithAnUnsavedRuleAndABoxUp) {
     app.m_pMainWnd->ShowWindow(SW_SHOW);
     document->SetSelection(CATEGORY_CONDITIONAL_BEFORE, CString(), FALSE, FALSE);
     frame->SendMessage(WM_COMMAND, ID_RULE_ADD);
+    if (args.at(3) == "menu") {
+        // The only request comes while the menu of a cell's editor is up: no question, the rules kept.
+        auto* editorFrame = dynamic_cast<CMainFrame*>(frame);
+        CRulesEditorView* rules = editorFrame ? editorFrame->GetRulesView() : nullptr;
+        if (!rules)
+            return 12;
+        rules->m_nCurColumn = COLUMN_FIND;
+        rules->BeginTextEdit(rules->GetListCtrl().GetItemCount() - 1, 0);
+        if (!rules->m_pTextEditor)
+            return 13;
+        ::PostMessage(rules->m_pTextEditor->m_hWnd, WM_CONTEXTMENU,
+                      reinterpret_cast<WPARAM>(rules->m_pTextEditor->m_hWnd), MAKELPARAM(0xFFFF, 0xFFFF));
+        bool asked = false;
+        bool requested = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                asked = true;
+                box->close();
+            } else if (!requested && OpenPopup()) {
+                requested = true;
+                kill(getpid(), SIGTERM);
+            }
+        });
+        watch.start(50);
+        app.Run();
+        return asked ? 3 : requested ? 0 : 2;
+    }
     if (args.at(3) == "page")
         frame->PostMessage(WM_COMMAND, ID_PAGE_ADD);
     else
@@ -193,7 +225,7 @@ TEST(RulesEditorTerminate, RulesUnsavedWhenARequestEndsTheEditorAreKeptInTheDocu
     ASSERT_TRUE(one.ArchiveToFile(user.c_str()));
     const std::string before = ReadFile(user);
 
-    for (const std::string box : {"page", "question"}) {
+    for (const std::string box : {"page", "question", "menu"}) {
         SCOPED_TRACE(box);
         std::filesystem::remove(kept);
         EXPECT_EQ(

@@ -29,10 +29,13 @@
 #include <thread>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include "../connections/TelnetPeer.h"
 #include "TerminalTestSupport.h"
@@ -959,11 +962,8 @@ private:
 // A box of the terminal up when another program asks it to end.
 struct BoxForEnd {
     const char* name;
-    const char* words; // in the box's title or text once it is up
+    const char* words; // in the box's title or text (a menu's items) once it is up
     bool changed;      // the session has unsaved changes: kept as at a stop
-    // The box goes with the connection: a disconnect ends it before the close it brings comes, and that
-    // close asks about the changes as any close with no box up does.
-    bool endsWithConnection;
     // Brings the box up once the program's loop runs; a client that does so is kept in `opener`.
     std::function<void(RunningTerminal&, const std::string& session, std::optional<BackgroundClient>& opener)>
         open;
@@ -975,34 +975,45 @@ void PostCommand(CWnd* window, UINT command) {
 
 const std::vector<BoxForEnd>& BoxesForEnd() {
     static const std::vector<BoxForEnd> boxes = {
-        {"save-as", "Save As", true, false,
+        {"save-as", "Save As", true,
          [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
              PostCommand(terminal.App().m_pMainWnd, ID_FILE_SAVE_AS);
          }},
-        {"script-time-out", "Terminal Emulator", true, false,
+        {"script-time-out", "Terminal Emulator", true,
          [](RunningTerminal& terminal, const std::string& session, std::optional<BackgroundClient>&) {
              const std::string script = session + ".zzs";
              qrt::test::WriteFile(script, "receive \"never\", wait=1\nsend \"after\"\n");
              terminal.Document()->PlayScriptByName(script.c_str());
          }},
         // Before the file is read, the question whether to close the connection.
-        {"session-file", "connection will be closed", false, false,
+        {"session-file", "connection will be closed", false,
          [](RunningTerminal&, const std::string& session, std::optional<BackgroundClient>& opener) {
              const std::string broken = session + ".broken.zzt";
              qrt::test::WriteFile(broken, "no session in here");
              opener.emplace(std::vector<std::string>{"put", "session", "SessionFile", broken});
          }},
-        {"terminal-properties", "Terminal Properties", true, false,
+        {"terminal-properties", "Terminal Properties", true,
          [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
              PostCommand(terminal.App().m_pMainWnd, qrt::term::options::ID_CONFIGURE_TERMINAL);
          }},
-        {"reset-question", "reset the terminal", true, false,
+        {"reset-question", "reset the terminal", true,
          [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
              PostCommand(terminal.App().m_pMainWnd, CZnltermDoc::kCommandResetTerminal);
          }},
-        {"receive-progress", "Receiving File(s)", true, true,
+        // The connection ends the box: a Disconnect of a session that closes as it ends still ends the
+        // program as at a stop, not by a close after the box that asks about the changes.
+        {"receive-progress", "Receiving File(s)", true,
          [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
              PostCommand(terminal.View(), CZnltermView::kCommandZmodemReceive);
+         }},
+        {"context-menu", "Select", true,
+         [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
+             QTimer::singleShot(0, [&terminal] { terminal.View()->ShowContextMenu(5, 5, FALSE); });
+         }},
+        // Nothing to ask about: the close would go straight through and free the view under its menu.
+        {"context-menu-unchanged", "Select", false,
+         [](RunningTerminal& terminal, const std::string&, std::optional<BackgroundClient>&) {
+             QTimer::singleShot(0, [&terminal] { terminal.View()->ShowContextMenu(5, 5, FALSE); });
          }},
     };
     return boxes;
@@ -1035,11 +1046,14 @@ const EndRequest kEndRequests[] = {
      "TRUE\n", true},
 };
 
-// The text a box shows: its title, and a message box's text.
+// The text a box shows: its title, and a message box's text or a menu's items.
 std::string BoxWords(QWidget* box) {
     std::string said = box->windowTitle().toStdString();
     if (auto* message = qobject_cast<QMessageBox*>(box))
         said += "\n" + message->text().toStdString();
+    if (auto* menu = qobject_cast<QMenu*>(box))
+        for (const QAction* action : menu->actions())
+            said += "\n" + action->text().toStdString();
     return said;
 }
 
@@ -1081,10 +1095,14 @@ QRT_TEST_CHILD(EndRequestWithABoxUp) {
     watch.setInterval(50);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         QWidget* up = QApplication::activeModalWidget();
+        if (!up)
+            up = QApplication::activePopupWidget();
         // Framed, not necessarily active: a window manager gives no keyboard to a box that another
-        // program's request brought up.
-        if (asking || !up || !qrt::test::FramedByWindowManager(up) ||
-            BoxWords(up).find(box->words) == std::string::npos)
+        // program's request brought up. A menu has no frame.
+        const bool shown = up && (qobject_cast<QMenu*>(up) ? up->isVisible() && up->windowHandle() &&
+                                                                 up->windowHandle()->isExposed()
+                                                           : qrt::test::FramedByWindowManager(up));
+        if (asking || !shown || BoxWords(up).find(box->words) == std::string::npos)
             return;
         askedAt = std::chrono::steady_clock::now();
         asking.emplace(request->args(session));
@@ -1140,14 +1158,92 @@ class TerminalEndRequestRealWindow : public ::testing::TestWithParam<std::size_t
 TEST_P(TerminalEndRequestRealWindow, ARequestToEndWithABoxUpEndsTheProgramAsAStopDoes) {
     const BoxForEnd& box = BoxesForEnd()[GetParam()];
     for (const EndRequest& request : kEndRequests) {
-        if (request.closeOnDisconnect && box.endsWithConnection)
-            continue;
         QRT_REAL_DESKTOP(desktop);
         const std::string session = qrt::test::TestHome() + "/end-" + box.name + "-" + request.name + ".zzt";
         EXPECT_EQ(qrt::test::RunChild("EndRequestWithABoxUp",
                                       {desktop.Display(), session, box.name, request.name}, 120000),
                   0)
             << box.name << " up, " << request.name;
+    }
+}
+
+// args: the display, the session file, the request's name. No box is up, but the session has unsaved
+// changes: the close waits for the person's answer. The client hears at once that the terminal has not
+// ended (FALSE, a refused execute) rather than TRUE for a close that may not come, or nothing while the
+// question waits; the question is the person's, who says No, and the terminal ends.
+QRT_TEST_CHILD(EndRequestHeldByTheSaveQuestion) {
+    const EndRequest* request = nullptr;
+    for (const EndRequest& candidate : kEndRequests)
+        if (args.at(2) == candidate.name)
+            request = &candidate;
+    if (!request)
+        return 2;
+    const std::string session = args.at(1);
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(
+            args, host.Port(), started, [&] { return host.Connected(); },
+            [](CZnltermDoc& document) { document.GetClosureInfo()->SetSendSequence(FALSE, ""); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    terminal.Document()->m_Session.remoteCommand = kChangedCommand;
+    terminal.Document()->SetModifiedFlag(TRUE);
+    Deadline deadline;
+    std::optional<BackgroundClient> asking;
+    int status = -1;
+    bool questioned = false;
+    std::chrono::steady_clock::time_point questionAt;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!asking) {
+            asking.emplace(request->args(session));
+            return;
+        }
+        if (status < 0)
+            status = asking->Wait(0);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !qrt::test::FramedByWindowManager(box) ||
+            BoxWords(box).find("Save changes") == std::string::npos)
+            return;
+        if (!questioned)
+            questionAt = std::chrono::steady_clock::now();
+        questioned = true;
+        // The person answers once the client has its answer, or once it is clear that none comes.
+        if (status >= 0 || std::chrono::steady_clock::now() - questionAt >
+                               std::chrono::milliseconds(qrt::test::Scaled(8000)))
+            box->button(QMessageBox::No)->click();
+    });
+    watch.start();
+    deadline.Arm(60000);
+    const int code = terminal.Run();
+    watch.stop();
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    if (!questioned)
+        fail("the person was not asked about the changes");
+    if (status < 0)
+        fail("the client had no answer while the question waited");
+    // Quit answers FALSE; a refused execute ends qrtautoctl with status 1.
+    const std::string expected = std::string(request->name) == "quit" ? "FALSE\n" : "";
+    if (status >= 0 && (status != (expected.empty() ? 1 : 0) || asking->Said().find(expected) != 0))
+        fail("the request was answered with status " + std::to_string(status) + ": " + asking->Said());
+    if (code != 0)
+        fail("the program ended with exit code " + std::to_string(code));
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalEndRequestRealWindow, ARequestToEndThatTheSaveQuestionHoldsIsAnsweredAtOnceAndLeftToThePerson) {
+    for (const char* name : {"quit", "abort"}) {
+        QRT_REAL_DESKTOP(desktop);
+        const std::string session = qrt::test::TestHome() + "/held-" + name + ".zzt";
+        EXPECT_EQ(qrt::test::RunChild("EndRequestHeldByTheSaveQuestion", {desktop.Display(), session, name},
+                                      120000),
+                  0)
+            << name;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "platform/InnerLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CPropertySheet.h"
@@ -155,6 +156,8 @@ bool CanAskUser() {
 
 int RunModal(ModalRequest& request) {
     EnsureApplication();
+    // From here, the wait before the window is shown included, until the loop has returned.
+    const qrt::InnerLoop inner;
     if (request.kind != ModalKind::PopupMenu && request.kind != ModalKind::DragDrop)
         WaitForOwnerOnScreen(WidgetOf(request.window));
     FocusReturn focusReturn(WidgetOf(request.window));
@@ -444,6 +447,7 @@ void ResetAutomation() {
 
 void ProcessPendingEvents() {
     EnsureApplication();
+    const qrt::InnerLoop inner(qrt::InnerLoop::Kind::Turn);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     DispatchQueuedMessages();
     QCoreApplication::processEvents(QEventLoop::AllEvents);

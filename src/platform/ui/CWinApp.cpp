@@ -20,6 +20,7 @@
 #endif
 
 #include "platform/Clock.h"
+#include "platform/InnerLoop.h"
 #include "platform/MessageQueue.h"
 #include "platform/Module.h"
 #include "platform/ProfileFile.h"
@@ -120,7 +121,7 @@ constexpr std::chrono::milliseconds kQueueTurn{20};
 void DrainMessageQueue(std::optional<std::chrono::milliseconds> turn = std::nullopt) {
     const auto start = std::chrono::steady_clock::now();
     MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (qrt::PeekMessageForOwnLoop(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             g_quitCode = static_cast<int>(msg.wParam);
             if (g_runLoop)
@@ -131,10 +132,10 @@ void DrainMessageQueue(std::optional<std::chrono::milliseconds> turn = std::null
         }
         if (!PreTranslateInput(&msg)) {
             ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
+            qrt::DispatchMessageForOwnLoop(&msg);
         }
         if (turn && std::chrono::steady_clock::now() - start >= *turn) {
-            if (::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            if (qrt::PeekMessageForOwnLoop(&msg, nullptr, 0, 0, PM_NOREMOVE))
                 ::PostThreadMessage(::GetCurrentThreadId(), WM_NULL, 0, 0); // wakes the loop again
             return;
         }
@@ -247,6 +248,7 @@ bool PreTranslateInput(MSG* msg) {
 } // namespace qrt::ui
 
 void KeepWindowsDrawn(DWORD milliseconds) {
+    const qrt::InnerLoop inner(qrt::InnerLoop::Kind::Turn);
     // Time comes from the replaceable clock, so a test's manual clock runs through the wait at once.
     const ULONGLONG end = GetTickCount64() + milliseconds;
     const bool outer = !g_keepingDrawn;
@@ -266,6 +268,7 @@ void KeepWindowsDrawn(DWORD milliseconds) {
 }
 
 void KeepWindowsLive(DWORD milliseconds) {
+    const qrt::InnerLoop inner(qrt::InnerLoop::Kind::Turn);
     const ULONGLONG end = GetTickCount64() + milliseconds;
     const bool outer = !g_keepingDrawn;
     g_keepingDrawn = true;
@@ -311,6 +314,7 @@ int CWinApp::Run() {
         QEventLoop loop;
         QEventLoop* outer = g_runLoop;
         g_runLoop = &loop;
+        const qrt::InnerLoop application(qrt::InnerLoop::Kind::Application);
         code = loop.exec();
         g_runLoop = outer;
     }

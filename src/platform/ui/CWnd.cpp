@@ -14,6 +14,7 @@
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace qrt::ui;
@@ -60,6 +61,10 @@ LRESULT ReportHandlerFailure(UINT message) {
 namespace qrt::ui {
 
 LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A close of the main window inside a box's, a menu's or a wait's loop ends the program once they
+    // have returned instead of destroying the window under their callers.
+    if (message == WM_CLOSE && EndAsStopIfInsideLoop(window))
+        return 0;
     WindowRecord* record = FindRecord(window);
     CWnd* object = record ? record->object : nullptr;
     if (!object)

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QMimeData>
 
+#include "platform/InnerLoop.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/WindowSystem.h"
@@ -254,6 +255,7 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD allowedEffects) {
             new QDrag(QApplication::activeWindow() ? static_cast<QObject*>(QApplication::activeWindow())
                                                    : QCoreApplication::instance());
         drag->setMimeData(MimeOf(m_formats));
+        const qrt::InnerLoop inner;
         return EffectOf(drag->exec(ActionsOf(allowedEffects)));
     }
     DragAnswer answer;

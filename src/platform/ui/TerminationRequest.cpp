@@ -30,6 +30,7 @@
 #include "platform/Clock.h"
 #include "platform/CommPorts.h"
 #include "platform/FileSystem.h"
+#include "platform/InnerLoop.h"
 #include "platform/IpcSocket.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageTargets.h"
@@ -114,29 +115,30 @@ void EndEveryLoop() {
     QCoreApplication::exit(0);
 }
 
-// Whether one of the program's boxes is up: a modal window, or the main window disabled under a box that
-// is not modal to the toolkit (a progress box while a connection is made, a wait at the stop).
-bool BoxUp(CWnd* main) {
-    return QApplication::activeModalWidget() != nullptr || (main && main->m_hWnd && !main->IsWindowEnabled());
+// Whether a loop runs inside the program's own (a box, a sheet, a popup menu, a wait that handles events):
+// its caller is in the middle of something that a close would take from under it.
+bool InsideLoop() {
+    return qrt::InnerLoop::Running() > 0;
 }
 
 void AskMainWindowToClose() {
     g_unreadSince.store(0);
     g_requested = true;
     CWnd* main = AfxGetMainWnd();
-    const bool modal = QApplication::activeModalWidget() != nullptr;
+    const bool inside = InsideLoop();
     if (g_endSession && main && main->m_hWnd) {
-        // The program ends its work and then its loop; a box that is up is ended below.
+        // The program ends its work and then its loop; a loop that runs is ended below.
         main->SendMessage(WM_ENDSESSION, TRUE, 0);
-        if (!modal)
+        if (!inside)
             return;
-    } else if (main && main->m_hWnd && !BoxUp(main)) {
+    } else if (main && main->m_hWnd && !inside) {
         main->PostMessage(WM_CLOSE);
         return;
     }
-    // A box is up (the question about unsaved work after an earlier request, a failure told at start-up)
-    // or there is no window yet: nobody may be there to answer, and the request must still end the
-    // program. Every loop ends now, the box's as cancelled, and every later one returns at once.
+    // A loop runs inside the program's own (the question about unsaved work after an earlier request, a
+    // failure told at start-up, a popup menu) or there is no window yet: nobody may be there to answer,
+    // and the request must still end the program. Every loop ends now, a box's as cancelled, and every
+    // later one returns at once.
     EndEveryLoop();
 }
 
@@ -251,8 +253,9 @@ void WatchForDisplayLoss() {
     g_previousHandler = qInstallMessageHandler(OnToolkitMessage);
 }
 
-bool EndAsStopIfBoxUp() {
-    if (!BoxUp(AfxGetMainWnd()))
+bool EndAsStopIfInsideLoop(HWND window) {
+    CWnd* main = AfxGetMainWnd();
+    if (!window || !main || main->m_hWnd != window || !InsideLoop())
         return false;
     EndEveryLoop();
     return true;
@@ -273,6 +276,7 @@ void AnswerStopPing(WPARAM wParam, LPARAM lParam) {
 }
 
 StopWait WaitForProgramAtStop(HANDLE ended, HWND answering, const CString& waiting, bool* stillAnswering) {
+    const qrt::InnerLoop inner;
     CWnd* main = AfxGetMainWnd();
     const HWND window = main ? main->GetSafeHwnd() : nullptr;
     const CString title = window ? GetWindowTextString(window) : CString();

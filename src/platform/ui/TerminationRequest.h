@@ -37,33 +37,35 @@
 namespace qrt::ui {
 
 // From now on a stop request posts WM_CLOSE to the application's main window, so that unsaved work is
-// asked about. While a modal window is up (that question after an earlier request, a failure told at
-// start-up), or when there is no main window, it ends the program instead: every modal loop returns at
-// once as cancelled, later ones do not wait, and the message loop ends. Also watches for the loss of the
-// display. Starts the windowing when it has not started yet; later calls do nothing.
+// asked about. While a loop runs inside the program's own (a modal window: that question after an earlier
+// request, a failure told at start-up; a popup menu; a wait; see InnerLoop.h), or when there is no main
+// window, it ends the program instead: every modal loop returns at once as cancelled, later ones do not
+// wait, and the message loop ends. Also watches for the loss of the display. Starts the windowing when it
+// has not started yet; later calls do nothing.
 void CloseMainWindowOnTerminate();
 // From now on a stop request, as the system sends it when the session or the machine ends, sends
 // WM_ENDSESSION (TRUE) to the application's main window: a program that must not hold the end up with a
-// question (a server in the notification area) ends its work and its message loop; a modal window that is
-// up is ended as above. Without a main window the message loop ends. Starts the windowing when it has not
-// started yet; later calls of either function do nothing.
+// question (a server in the notification area) ends its work and its message loop; a loop that runs
+// inside its own is ended as above. Without a main window the message loop ends. Starts the windowing
+// when it has not started yet; later calls of either function do nothing.
 // With either, a program that does not take a request within a few seconds (stuck where its loop does
 // not run), or runs on that long after a request ended its loops, is ended at once by a further request,
 // with a line on standard error; its listening sockets' files are removed and its serial ports' lines
-// put back first. A program whose keepers
-// are keeping is never ended so.
+// put back first. A program whose keepers are keeping is never ended so.
 void EndSessionOnTerminate();
 // Watches for the loss of the display in a program that has not installed the stop path: its keepers run
 // and it ends at once with the toolkit's status, without the static destructors that the toolkit's own
 // exit would run on a display that is gone, with threads of the program still running. The windowing
 // calls it as it starts; the stop path includes it.
 void WatchForDisplayLoss();
-// A close of the main window that comes while one of the program's boxes is up (a client's Quit, a DDE
-// ABORT, a session that closes as its connection ends: requests that wait for nobody's answer) would
-// take down what the box's caller still works on as the box returns. It ends the program as a stop
-// request that finds a box up does instead: every loop ends, the box's as cancelled, and the program's exit
-// keeps what it holds. Whether a box was up; the main window's close handler then closes nothing.
-bool EndAsStopIfBoxUp();
+// A close of the main window (a client's Quit, a DDE ABORT, a session that closes as its connection ends,
+// the window manager or another program) that comes while a loop runs inside the program's own
+// (InnerLoop.h: a box, a sheet, a popup menu, the wait before a box, any wait that handles events) would
+// take down what that loop's caller still works on as the loop returns. It ends the program as a stop
+// request that finds a loop running does instead: every loop ends, a box's as cancelled, and the
+// program's exit keeps what it holds. Whether it did; the window's close handler is then not called. The
+// window system asks it for every WM_CLOSE before the window's handler sees it.
+bool EndAsStopIfInsideLoop(HWND window);
 // Whether a stop request came that the program has not taken yet; true once per request. A main
 // window whose close would otherwise wait on something (a host to end its connection) takes it in its
 // close and ends now; a program whose loop a request ended (a modal window was up) takes it as it exits.

@@ -338,10 +338,8 @@ BOOL CMainFrame::IsFullScreen() const {
 }
 
 void CMainFrame::OnClose() {
-    // A close that comes while a box is up (a client's Quit or DDE ABORT, a close as the connection ends)
-    // would destroy the session under the box's caller: it ends the program as a stop from outside does.
-    if (qrt::ui::EndAsStopIfBoxUp())
-        return;
+    // (A close that comes while a box, a menu or a wait is up never gets here: the window system ends the
+    // program as a stop from outside does.)
     // A terminate request (the desktop session ending, a stop from outside) ends the session now rather
     // than after the host: a person at the window is still asked about unsaved work and may keep it.
     const bool terminating = qrt::ui::TakeTerminateRequest();

@@ -21,6 +21,7 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/OleDragDrop.h"
+#include "platform/ui/TerminationRequest.h"
 #include "terminal/automation/CAutomationServer.h"
 #include "terminal/automation/LiveSend.h"
 #include "terminal/automation/ScreenPlacement.h"
@@ -462,8 +463,16 @@ UINT CDdeTopic::Execute(const CString& command) {
         return PlaceMainWindow(x, y, width, height) ? DDE_FACK : 0;
     }
     default:
-        if (main && main->m_hWnd)
-            SendMessage(main->m_hWnd, WM_CLOSE, 0, 0);
+        if (!main || !main->m_hWnd || qrt::ui::EndAsStopIfInsideLoop(main->m_hWnd))
+            return DDE_FACK;
+        // A close that waits for the person's answer or that the rules editor refuses would hold the
+        // client without an answer, or answer for a close that does not happen: it is refused at once,
+        // and the person is asked.
+        if (m_document.IsCloseHeld()) {
+            PostMessage(main->m_hWnd, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        SendMessage(main->m_hWnd, WM_CLOSE, 0, 0);
         return DDE_FACK;
     }
 }

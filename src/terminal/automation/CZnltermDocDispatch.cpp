@@ -14,6 +14,7 @@
 #include "platform/Transport.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/TerminationRequest.h"
 #include "terminal/automation/CAutomationServer.h"
 #include "terminal/automation/CSessionAutomation.h"
 #include "terminal/automation/CZnlteATL.h"
@@ -382,12 +383,18 @@ BOOL CZnltermDocDispatch::MoveWindow(int x, int y, int width, int height) {
 
 BOOL CZnltermDocDispatch::Quit() {
     CWnd* main = AfxGetMainWnd();
-    if (main && main->m_hWnd) {
-        if (m_pDocument)
-            m_pDocument->SetQuitByAutomation(TRUE);
-        PostMessage(main->m_hWnd, WM_CLOSE, 0, 0);
-    }
-    return TRUE;
+    if (!main || !main->m_hWnd)
+        return TRUE;
+    // Under a box or a menu the program ends as at a stop, once they have returned.
+    if (qrt::ui::EndAsStopIfInsideLoop(main->m_hWnd))
+        return TRUE;
+    // A close that the person's answer decides (unsaved changes) or that the rules editor refuses is not
+    // done now: the client hears so at once, and the person is asked.
+    const BOOL held = m_pDocument && m_pDocument->IsCloseHeld();
+    if (m_pDocument && !held)
+        m_pDocument->SetQuitByAutomation(TRUE);
+    PostMessage(main->m_hWnd, WM_CLOSE, 0, 0);
+    return !held;
 }
 
 BOOL CZnltermDocDispatch::SetStreamMode() {

@@ -210,6 +210,9 @@ public:
     // its back.
     BOOL OnSaveDocument(LPCSTR path) override;
     BOOL CanCloseFrame(CFrameWnd* frame) override;
+    // Whether the window's close would not end the session at once: the rules editor works on its rules
+    // (the close is refused), or the person at the window is asked about unsaved changes first.
+    BOOL IsCloseHeld() const;
     // Asks to save only when the closure options say so.
     BOOL SaveModified() override;
     // ---- The program's end with nobody left to ask (a stop from outside, the display gone) ----

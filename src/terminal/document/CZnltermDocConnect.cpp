@@ -24,6 +24,7 @@
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
+#include "platform/ui/TerminationRequest.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CConnectProgress.h"
 #include "terminal/document/CReadThread.h"
@@ -460,7 +461,10 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
         session->ServerExit();
     if (!fromDocument && UserHasControl() && m_pClosureInfo && m_pClosureInfo->GetCloseOnDisconnect()) {
         m_bClosedByDisconnect = TRUE;
-        PostMessage(AfxGetMainWnd()->m_hWnd, WM_CLOSE, 0, 0);
+        // Inside a box's loop (a transfer's progress box, which goes with the connection) the program ends
+        // as at a stop: a close posted now would come after the box and leave a question for nobody.
+        if (!qrt::ui::EndAsStopIfInsideLoop(AfxGetMainWnd()->m_hWnd))
+            PostMessage(AfxGetMainWnd()->m_hWnd, WM_CLOSE, 0, 0);
     }
     UpdateAllViews(nullptr, kHintConnectionEnded, nullptr);
     UpdateAllViews(nullptr, 0, nullptr);

@@ -295,6 +295,14 @@ BOOL CZnltermDoc::CanCloseFrame(CFrameWnd* frame) {
     return CDocument::CanCloseFrame(frame);
 }
 
+BOOL CZnltermDoc::IsCloseHeld() const {
+    if (m_pRulesEditor)
+        return TRUE;
+    // With nobody at the window the terminal answers its own question (No).
+    const bool asks = !m_pClosureInfo || m_pClosureInfo->GetPromptToSave();
+    return IsModified() && asks && AfxOleGetUserCtrl();
+}
+
 BOOL CZnltermDoc::SaveModified() {
     if (m_pClosureInfo && !m_pClosureInfo->GetPromptToSave())
         SetModifiedFlag(FALSE);

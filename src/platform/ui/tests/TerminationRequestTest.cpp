@@ -19,12 +19,15 @@
 #include <thread>
 
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include "platform/Clock.h"
 #include "platform/IpcSocket.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/TerminationRequest.h"
@@ -147,6 +150,97 @@ TEST(TerminationRequest, FurtherStopsNeverCutKeepingShort) {
     EXPECT_EQ(qrt::test::WaitChild(pid, 20000), 0)
         << "a further stop request ended the program while it kept";
     EXPECT_EQ(qrt::test::ReadFile(folder + "/kept"), "kept\n");
+}
+
+// args: the loop, the request to end, and for a loop that needs the window on a screen the display. The
+// request comes while the loop runs inside the program's own; the main window's close would destroy it
+// (and the frame with it) under the loop's caller. The program ends as at a stop once the loop has
+// returned, the window still there for its caller.
+QRT_TEST_CHILD(EndRequestInsideALoop) {
+    const std::string loop = args.at(0);
+    const std::string request = args.at(1);
+    if (args.size() > 2) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("DISPLAY", args.at(2).c_str(), 1);
+    }
+    CWinApp app("inner-loop");
+    auto* frame = new CFrameWnd; // deletes itself as its window goes
+    if (!frame->Create(nullptr, "Loop", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}))
+        return 1;
+    const HWND main = frame->GetSafeHwnd();
+    app.m_pMainWnd = frame;
+    qrt::ui::CloseMainWindowOnTerminate();
+    const auto ask = [&] {
+        if (request == "client")
+            ::PostMessage(main, WM_CLOSE, 0, 0);
+        else if (request == "dde")
+            ::SendMessage(main, WM_CLOSE, 0, 0);
+        else
+            raise(SIGTERM);
+    };
+    const auto askInside = [&](qrt::ui::ModalWindow&) {
+        ask();
+        PumpUntil([&] { return qrt::ui::IsProgramEnding() || !::IsWindow(main); });
+    };
+    bool there = false; // the window, as the loop returned to its caller
+    if (loop == "popup-menu") {
+        CMenu menu;
+        menu.CreatePopupMenu();
+        menu.AppendMenu(MF_STRING, 100, "&Item");
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::PopupMenu), askInside);
+        menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, frame);
+        there = ::IsWindow(main);
+    } else if (loop == "message-box") {
+        qrt::ui::ExpectModal(qrt::ui::ModalMatch::Box(), askInside);
+        AfxMessageBox("Save changes?", MB_YESNOCANCEL);
+        there = ::IsWindow(main);
+    } else if (loop == "events-wait") {
+        // A command that keeps the windows live while it waits, in the application's loop.
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, ask); // comes while the command waits
+            for (int turn = 0; turn < 500 && !qrt::ui::IsProgramEnding() && ::IsWindow(main); ++turn)
+                KeepWindowsLive(10);
+            there = ::IsWindow(main);
+        });
+        app.Run();
+    } else if (loop == "wait-before-box") {
+        // Minimised where no window manager ever makes it so, the window is waited for before the box
+        // comes up over it (three seconds at most); the request comes during that wait.
+        frame->ShowWindow(SW_SHOW);
+        if (!PumpUntil([&] { return qrt::ui::WidgetOf(main)->windowHandle()->isExposed(); }))
+            return 5;
+        frame->ShowWindow(SW_MINIMIZE);
+        qrt::ui::ExpectMessageBox(IDNO);
+        ask();
+        AfxMessageBox("Save changes?", MB_YESNOCANCEL);
+        there = ::IsWindow(main);
+    } else {
+        return 2;
+    }
+    if (!there)
+        return 3; // the window went under the loop's caller
+    if (!qrt::ui::IsProgramEnding())
+        return 4;
+    app.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+    return 0;
+}
+
+// A client's close (posted, or sent as a DDE ABORT sends it) or a stop from outside while a popup menu,
+// a box or a wait runs: the window's close destroyed the window under the loop's caller.
+TEST(TerminationRequest, ARequestToEndInsideALoopEndsTheProgramOnceTheLoopHasReturned) {
+    for (const char* loop : {"popup-menu", "message-box", "events-wait"})
+        for (const char* request : {"client", "dde", "stop"})
+            EXPECT_EQ(qrt::test::RunChild("EndRequestInsideALoop", {loop, request}), 0)
+                << loop << ", " << request;
+    if (!qrt::test::Installed("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    qrt::test::VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    for (const char* request : {"client", "stop"})
+        EXPECT_EQ(qrt::test::RunChild("EndRequestInsideALoop", {"wait-before-box", request, display.Name()}),
+                  0)
+            << "wait before a box, " << request;
 }
 
 // args: the display, the folder the keepers write into. A real window on the display, a box up over it

@@ -24,8 +24,11 @@
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
 #include "platform/Module.h"
+#include "platform/ProcessLaunch.h"
 #include "platform/RegisteredNames.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/OleDragDrop.h"
 #include "platform/ui/TerminationRequest.h"
@@ -791,6 +794,72 @@ TEST_F(AutomationTest, DdePokeAndExecute) {
     };
     for (const auto& [command, processed] : commands)
         EXPECT_EQ(Dde(XTYP_EXECUTE, conversation, "", command).result, processed ? DDE_FACK : 0u) << command;
+}
+
+// A main window that counts the closes that reach it, and stays.
+class CCountingFrame : public CFrameWnd {
+public:
+    int closes = 0;
+    afx_msg void OnClose() { ++closes; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCountingFrame, CFrameWnd)
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+// Stands in for the rules editor: runs until told to end.
+QRT_TEST_CHILD(StandInRulesEditorForTheClose) {
+    static_cast<void>(args);
+    for (;;)
+        pause();
+}
+
+// A close that waits for the person's answer about unsaved changes, or that the open rules editor
+// refuses, is not done when a client's Quit or DDE ABORT returns: Quit answers FALSE and the execute is
+// refused, at once, rather than TRUE for a close that does not come or no answer while a question waits.
+TEST_F(AutomationTest, AQuitOrAbortThatTheCloseWouldHoldIsAnsweredFalseAtOnce) {
+    CWinApp app("held");
+    auto* frame = new CCountingFrame; // deletes itself as its window goes
+    ASSERT_TRUE(frame->Create(nullptr, "held", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}));
+    app.m_pMainWnd = frame;
+    const HCONV conversation = Converse(22);
+    const auto quit = [&] {
+        CComVariant answer;
+        EXPECT_EQ(Call(m_dispatch, "Quit", DISPATCH_METHOD, {}, &answer), S_OK);
+        return answer.vt == VT_BOOL ? answer.boolVal != VARIANT_FALSE : answer.lVal != 0;
+    };
+    AfxOleSetUserCtrl(TRUE);
+    m_document->SetModifiedFlag(TRUE);
+    EXPECT_FALSE(quit()) << "changed";
+    EXPECT_EQ(Dde(XTYP_EXECUTE, conversation, "", "[ABORT]").result, 0u) << "changed";
+    // The closes are the person's to answer.
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(frame->closes, 2);
+    // Nobody at the window: the terminal answers the question itself, and the close is done.
+    AfxOleSetUserCtrl(FALSE);
+    EXPECT_FALSE(m_document->IsCloseHeld());
+    AfxOleSetUserCtrl(TRUE);
+    m_document->SetModifiedFlag(FALSE);
+    EXPECT_FALSE(m_document->IsCloseHeld());
+
+    int editor = 0;
+    ProcessLauncher previous = SetProcessLauncher([&](const ProcessLaunchRequest& request) {
+        editor = qrt::test::StartChild("StandInRulesEditorForTheClose");
+        WatchStartedProgram(editor, request.ended);
+        return kLaunchStarted;
+    });
+    m_document->OnRulesEditor();
+    ASSERT_FALSE(m_document->GetRulesEditorFile().empty());
+    EXPECT_FALSE(quit()) << "rules editor open";
+    EXPECT_EQ(Dde(XTYP_EXECUTE, conversation, "", "[ABORT]").result, 0u) << "rules editor open";
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_EQ(frame->closes, 4);
+    m_document->DeleteContents(); // ends the editor
+    SetProcessLauncher(previous);
+    app.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+    qrt::ui::ProcessPendingEvents();
+    qrt::test::WaitChild(editor);
 }
 
 // The document's MoveWindow takes the numbers DDE MOVE takes and places by the same rule: a place beyond
