@@ -1092,6 +1092,35 @@ private:
     Qt::WindowStates m_state;
 };
 
+// The window manager activates a window that it maps back from minimised, taking the map for the
+// person's request. A window restored without activating takes no focus until it is back on the screen
+// (three seconds at most, should the manager leave it minimised), and then takes it as before.
+class NoFocusUntilExposed : public QObject {
+public:
+    explicit NoFocusUntilExposed(QWindow* handle) : QObject(handle), m_handle(handle) {
+        handle->setFlags(handle->flags() | Qt::WindowDoesNotAcceptFocus);
+        handle->installEventFilter(this);
+        QTimer::singleShot(3000, this, [this] { End(); });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_handle && event->type() == QEvent::Expose && m_handle->isExposed())
+            End();
+        return false;
+    }
+
+private:
+    void End() {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_handle->removeEventFilter(this);
+        m_handle->setFlags(m_handle->flags() & ~Qt::WindowDoesNotAcceptFocus);
+        deleteLater();
+    }
+    QWindow* m_handle;
+    bool m_ended = false;
+};
+
 // A state still waiting for the window gives way to a newer one: a maximise that follows the end of
 // full screen before the window is back on screen must not be undone when it comes back.
 void CancelPendingState(QWidget* w) {
@@ -1293,6 +1322,9 @@ BOOL ShowWindow(HWND window, int command) {
         (command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWNOACTIVATE ||
          command == SW_SHOWMAXIMIZED) &&
         QGuiApplication::platformName() != QLatin1String("offscreen") && IconicOnDisplay(w);
+    if (restoring && !activating && !modal && w->windowHandle() &&
+        !(w->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus))
+        new NoFocusUntilExposed(w->windowHandle());
     if (restoring && ownQuestion)
         for (QWidget* box : BoxesOver(w))
             if (!box->isMinimized())
