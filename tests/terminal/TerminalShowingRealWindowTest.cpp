@@ -823,6 +823,69 @@ QRT_TEST_CHILD(AWindowSizedWhileMinimisedIsLaidOutWhenRestored) {
     return fail.Result();
 }
 
+// A window that a client brings back while a script's hide or minimise stands shows its screen as one
+// colour, whatever the host wrote; once the script restores the window or ends, the screen is drawn.
+QRT_TEST_CHILD(AScreenAScriptHidStaysOneColourUntilTheScriptLetsGo) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    QWidget* view = qrt::ui::WidgetOf(terminal.View()->GetSafeHwnd());
+    if (!view)
+        return 12;
+    Failures fail;
+    std::string rows = "\x1b[H";
+    for (int row = 0; row < 20; ++row)
+        rows += std::string(60, '#') + "\r\n";
+    host.Send(rows);
+    const auto colours = [&] {
+        const QImage picture = view->grab().toImage();
+        std::set<QRgb> seen;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2)
+                seen.insert(picture.pixel(x, y));
+        return seen.size();
+    };
+    if (!PumpUntil([&] { return colours() > 1; }))
+        fail("the host's text was not drawn");
+    struct Case {
+        const char* script;
+        std::vector<std::string> show; // the client's
+        const char* lets;              // the host's word after which the script restores or ends
+    };
+    const Case cases[] = {
+        {"window=hide\nreceive \"one\"\nwindow=restore\nreceive \"two\"\n", {"put", "session", "Visible", "1"},
+         "one"},
+        {"window=minimize\nreceive \"one\"\n", {"call", "document", "ShowWindow", "1"}, "one"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.script).substr(0, std::string(c.script).find('\n'));
+        const std::string script = args.at(1) + ".zzs";
+        qrt::test::WriteFile(script, c.script);
+        if (!terminal.Document()->PlayScriptByName(script.c_str()))
+            return 13;
+        if (!PumpUntil([&] { return !Look(window).Shown(); }, 8000))
+            fail(what + " left the window " + Look(window).Describe());
+        if (RunAutomationClient(c.show) != 0)
+            fail(what + ": the client's show was refused");
+        if (!WaitUntil(window, &Seen::ShownNormally).ShownNormally())
+            fail(what + ": the client's show left the window " + Look(window).Describe());
+        if (colours() != 1)
+            fail(what + ": the window shown again by a client shows the screen the script hid");
+        host.Send(c.lets);
+        if (!PumpUntil([&] { return colours() > 1; }, 8000))
+            fail(what + ": once the script let go the screen stayed one colour");
+        host.Send("two");
+        if (!PumpUntil([&] { return !terminal.Document()->GetScriptEngine(); }, 8000))
+            fail(what + ": the script did not end");
+        if (colours() <= 1)
+            fail(what + ": after the script the screen is one colour");
+    }
+    return fail.Result();
+}
+
 struct ShowingCase {
     const char* child;
     const char* session;
@@ -851,7 +914,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowingCase{"AHideIsKeptWhileAnyoneHoldsIt", "hide-held"},
                       ShowingCase{"EveryShowWindowAfterAMinimise", "every-show-method"},
                       ShowingCase{"EveryDdeShowAfterAMinimise", "every-show-dde"},
-                      ShowingCase{"AWindowSizedWhileMinimisedIsLaidOutWhenRestored", "sized-minimised"}),
+                      ShowingCase{"AWindowSizedWhileMinimisedIsLaidOutWhenRestored", "sized-minimised"},
+                      ShowingCase{"AScreenAScriptHidStaysOneColourUntilTheScriptLetsGo", "hid-one-colour"}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.child); });
 
 // The session wizard's description of a Telnet session to 127.0.0.1 at the port that plays its start-up
