@@ -2,7 +2,9 @@
 // person sees it: Xvfb with openbox, the window's state as the X server and the window manager keep it
 // (xwininfo, xprop). A script's window=hide hides the window and window=minimize minimises it; a stealth
 // session whose script the person quits shows its window; a client's ShowWindow 2 and 6 minimise; a
-// client's move never leaves the window too small to be shown or its title bar off the screen; all of it
+// client's move never leaves the window too small to be shown or its title bar off the screen; every show
+// command does what the guide says to a minimised window; a window sized while minimised is laid out when
+// restored; a screen a script hid stays one colour until the script lets go; all of it
 // also while the window's own question or box is up, which goes and comes with the window, hidden too,
 // whether the window was minimised before or after the box came up; a hide stays while a script or a
 // client that asked for it holds it.
@@ -728,8 +730,8 @@ int EveryShowCommandAfterAMinimise(const std::vector<std::string>& args, bool by
         {10, &Seen::Minimised, false},
     };
     for (const Case& c : cases) {
-        const std::string what = std::string(byDde ? "SHOW " : "ShowWindow ") + std::to_string(c.command) +
-                                 " after a minimise";
+        const std::string what =
+            std::string(byDde ? "SHOW " : "ShowWindow ") + std::to_string(c.command) + " after a minimise";
         // From a window shown normally, then minimised, with the other window active.
         run(1);
         if (!WaitUntil(window, &Seen::ShownNormally).ShownNormally() ||
@@ -856,7 +858,8 @@ QRT_TEST_CHILD(AScreenAScriptHidStaysOneColourUntilTheScriptLetsGo) {
         const char* lets;              // the host's word after which the script restores or ends
     };
     const Case cases[] = {
-        {"window=hide\nreceive \"one\"\nwindow=restore\nreceive \"two\"\n", {"put", "session", "Visible", "1"},
+        {"window=hide\nreceive \"one\"\nwindow=restore\nreceive \"two\"\n",
+         {"put", "session", "Visible", "1"},
          "one"},
         {"window=minimize\nreceive \"one\"\n", {"call", "document", "ShowWindow", "1"}, "one"},
     };
@@ -962,7 +965,8 @@ QRT_TEST_CHILD(WizardSessionsScriptMinimisesAndRestores) {
     std::filesystem::create_directories(folder);
     const std::string script = folder + "/minimise.zzs";
     qrt::test::WriteFile(script, "window=minimize\nconnect\nreceive \"one\"\nwindow=restore\n");
-    std::vector<std::string> program{"/usr/bin/env", "QT_QPA_PLATFORM=xcb", qrt::test::BinaryDir() + "/qrtterm"};
+    std::vector<std::string> program{"/usr/bin/env", "QT_QPA_PLATFORM=xcb",
+                                     qrt::test::BinaryDir() + "/qrtterm"};
     for (const std::string& arg : WizardPlaysScript(folder + "/WIZ.TMP", host.Port(), script))
         program.push_back(arg);
     const pid_t terminal = qrt::test::Spawn(program);
@@ -970,11 +974,13 @@ QRT_TEST_CHILD(WizardSessionsScriptMinimisesAndRestores) {
         return 10;
     Failures fail;
     const auto windowNamed = [&](const std::string& name) {
-        std::string id = qrt::test::Shell("/usr/bin/xdotool search --name '^" + name + "$' 2>/dev/null | head -n 1");
+        std::string id =
+            qrt::test::Shell("/usr/bin/xdotool search --name '^" + name + "$' 2>/dev/null | head -n 1");
         return id.substr(0, id.find('\n'));
     };
     const auto stateOf = [&](const std::string& id) {
-        return WordAfter(qrt::test::Shell("/usr/bin/xprop -id " + id + " WM_STATE 2>/dev/null"), "window state: ");
+        return WordAfter(qrt::test::Shell("/usr/bin/xprop -id " + id + " WM_STATE 2>/dev/null"),
+                         "window state: ");
     };
     const auto placeOf = [&](const std::string& id) {
         const std::string info = qrt::test::Shell("/usr/bin/xwininfo -id " + id + " 2>/dev/null");

@@ -1317,11 +1317,11 @@ BOOL ShowWindow(HWND window, int command) {
     // box stands alone on the screen the manager takes it for the window to activate, and leaves the
     // window minimised however it is asked: the box goes off the screen for the moment (and comes back
     // below, over the window). A window the toolkit already takes for shown is mapped again by hand.
-    const bool restoring =
-        w->isWindow() && w->isVisible() &&
-        (command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWNOACTIVATE ||
-         command == SW_SHOWMAXIMIZED) &&
-        QGuiApplication::platformName() != QLatin1String("offscreen") && IconicOnDisplay(w);
+    const bool restoring = w->isWindow() && w->isVisible() &&
+                           (command == SW_SHOWNORMAL || command == SW_RESTORE ||
+                            command == SW_SHOWNOACTIVATE || command == SW_SHOWMAXIMIZED) &&
+                           QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                           IconicOnDisplay(w);
     if (restoring && !activating && !modal && w->windowHandle() &&
         !(w->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus))
         new NoFocusUntilExposed(w->windowHandle());
