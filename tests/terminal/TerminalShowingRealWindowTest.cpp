@@ -1008,6 +1008,8 @@ QRT_TEST_CHILD(WizardSessionsScriptMinimisesAndRestores) {
         if (state != "Iconic")
             fail("the window came back while the question is up: " + state);
         // The host fills the screen, then lets the script restore the window.
+        if (!PumpUntil([&] { return host.Connected(); }))
+            fail("the script's connect did not reach the host");
         std::string rows = "\x1b[H";
         for (int row = 0; row < 23; ++row)
             rows += std::string(70, '#') + "\r\n";
