@@ -2,7 +2,9 @@
 // person sees it: Xvfb with openbox, the window's state as the X server and the window manager keep it
 // (xwininfo, xprop). A script's window=hide hides the window and window=minimize minimises it; a stealth
 // session whose script the person quits shows its window; a client's ShowWindow 2 and 6 minimise; a
-// client's move never leaves the window too small to be shown or its title bar off the screen; all of it
+// client's move never leaves the window too small to be shown or its title bar off the screen; every show
+// command does what the guide says to a minimised window; a window sized while minimised is laid out when
+// restored; a screen a script hid stays one colour until the script lets go; all of it
 // also while the window's own question or box is up, which goes and comes with the window, hidden too,
 // whether the window was minimised before or after the box came up; a hide stays while a script or a
 // client that asked for it holds it.
@@ -13,11 +15,13 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -687,6 +691,204 @@ QRT_TEST_CHILD(AHideIsKeptWhileAnyoneHoldsIt) {
     return fail.Result();
 }
 
+// Every show command given to a minimised window, by the document's ShowWindow or by DDE's SHOW, while
+// another window of the desktop is the active one: 1, 3, 4 and 9 bring it back (4 without taking the
+// activation from the other window), 5, 8 and 10 show it as it is, minimised, 2, 6 and 7 leave it so; the
+// session's Visible says it is shown.
+int EveryShowCommandAfterAMinimise(const std::vector<std::string>& args, bool byDde) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    Failures fail;
+    const std::string topic = "\"" + args.at(1) + "\"";
+    QWidget other;
+    other.setWindowTitle("another program's window");
+    other.setGeometry(20, 20, 200, 120);
+    other.show();
+    if (!qrt::test::WaitUntilShown(&other))
+        return 12;
+    const auto run = [&](int command) {
+        const std::string n = std::to_string(command);
+        std::string said;
+        if (RunAutomationClient(byDde ? std::vector<std::string>{"dde", topic, "execute", "[SHOW(" + n + ")]"}
+                                      : std::vector<std::string>{"call", "document", "ShowWindow", n},
+                                &said) != 0)
+            fail((byDde ? "SHOW " : "ShowWindow ") + n + " was refused: " + said);
+    };
+    struct Case {
+        int command;
+        bool (Seen::*expected)() const;
+        bool activated; // the window comes to the front, active
+    };
+    const Case cases[] = {
+        {1, &Seen::ShownNormally, true},  {2, &Seen::Minimised, false}, {3, &Seen::ShownMaximised, true},
+        {4, &Seen::ShownNormally, false}, {5, &Seen::Minimised, false}, {6, &Seen::Minimised, false},
+        {7, &Seen::Minimised, false},     {8, &Seen::Minimised, false}, {9, &Seen::ShownNormally, true},
+        {10, &Seen::Minimised, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what =
+            std::string(byDde ? "SHOW " : "ShowWindow ") + std::to_string(c.command) + " after a minimise";
+        // From a window shown normally, then minimised, with the other window active.
+        run(1);
+        if (!WaitUntil(window, &Seen::ShownNormally).ShownNormally() ||
+            !PumpUntil([&] { return qrt::test::ShownByWindowManager(window); }))
+            fail(what + ": the window did not come back before it: " + Look(window).Describe());
+        run(6);
+        if (!WaitUntil(window, &Seen::Minimised).Minimised())
+            fail(what + ": the window was not minimised: " + Look(window).Describe());
+        other.activateWindow();
+        if (!PumpUntil([&] { return Active(&other); }, 8000))
+            fail(what + ": the other window did not become active");
+        run(c.command);
+        Seen seen = WaitUntil(window, c.expected);
+        if (c.activated) {
+            PumpUntil([&] { return Active(window); }, 8000);
+        } else {
+            // What must not happen is given time to: the window manager restores and activates a moment
+            // after it is asked.
+            PumpUntil(
+                [&] {
+                    seen = Look(window);
+                    return !(seen.*c.expected)() || !Active(&other);
+                },
+                1500);
+        }
+        seen = Look(window);
+        if (!(seen.*c.expected)())
+            fail(what + " left the window " + seen.Describe());
+        if (c.activated && !Active(window))
+            fail(what + " did not activate the window");
+        if (!c.activated && (Active(window) || !Active(&other)))
+            fail(what + " took the activation from the other window");
+        std::string visible;
+        RunAutomationClient({"get", "session", "Visible"}, &visible);
+        if (visible != "TRUE\n")
+            fail(what + ": the session says Visible " + visible + " while the window is " + seen.Describe());
+    }
+    Shoot(byDde ? "showing-every-show-dde" : "showing-every-show-method");
+    return fail.Result();
+}
+
+QRT_TEST_CHILD(EveryShowWindowAfterAMinimise) {
+    return EveryShowCommandAfterAMinimise(args, false);
+}
+
+QRT_TEST_CHILD(EveryDdeShowAfterAMinimise) {
+    return EveryShowCommandAfterAMinimise(args, true);
+}
+
+// A window that grows while a script has it minimised (as the program sizes a window that a start-up
+// script minimised before it was on the screen) lays its screen out over all of it when the script
+// restores it: no part of the window stays its bare background.
+QRT_TEST_CHILD(AWindowSizedWhileMinimisedIsLaidOutWhenRestored) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    QWidget* view = qrt::ui::WidgetOf(terminal.View()->GetSafeHwnd());
+    Failures fail;
+    if (!view)
+        return 12;
+    const QSize before = window->size();
+    const int viewHeight = view->height();
+    const std::string script = args.at(1) + ".zzs";
+    qrt::test::WriteFile(script, "window=minimize\nreceive \"one\"\nwindow=restore\nreceive \"two\"\n");
+    if (!terminal.Document()->PlayScriptByName(script.c_str()))
+        return 13;
+    if (!WaitUntil(window, &Seen::Minimised).Minimised())
+        fail("window=minimize left the window " + Look(window).Describe());
+    terminal.App().m_pMainWnd->SetWindowPos(nullptr, 0, 0, before.width(), before.height() + 60,
+                                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    host.Send("one");
+    if (!WaitUntil(window, &Seen::ShownNormally).ShownNormally())
+        fail("window=restore left the window " + Look(window).Describe());
+    // The window manager keeps the window on the screen: it may grow by less than asked.
+    const int grown = window->height() - before.height();
+    if (grown <= 0 || !PumpUntil([&] { return view->height() - viewHeight == grown; }, 5000))
+        fail("the window grew by " + std::to_string(grown) + " pixels while minimised and its screen by " +
+             std::to_string(view->height() - viewHeight) + " once restored");
+    // Below the screen's first rows, where it was not laid out before, the window shows the screen.
+    PumpUntil([&] { return qrt::test::ShownByWindowManager(window); });
+    const QImage picture = window->grab().toImage();
+    const QPoint low = view->mapTo(window, QPoint(view->width() / 2, view->height() - 10));
+    const QPoint high = view->mapTo(window, QPoint(view->width() - 10, 10));
+    if (picture.pixel(low) != picture.pixel(high))
+        fail("the bottom of the restored screen is not drawn as its top");
+    Shoot("showing-sized-while-minimised");
+    host.Send("two");
+    return fail.Result();
+}
+
+// A window that a client brings back while a script's hide or minimise stands shows its screen as one
+// colour, whatever the host wrote; once the script restores the window or ends, the screen is drawn.
+QRT_TEST_CHILD(AScreenAScriptHidStaysOneColourUntilTheScriptLetsGo) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    QWidget* view = qrt::ui::WidgetOf(terminal.View()->GetSafeHwnd());
+    if (!view)
+        return 12;
+    Failures fail;
+    std::string rows = "\x1b[H";
+    for (int row = 0; row < 20; ++row)
+        rows += std::string(60, '#') + "\r\n";
+    host.Send(rows);
+    const auto colours = [&] {
+        const QImage picture = view->grab().toImage();
+        std::set<QRgb> seen;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2)
+                seen.insert(picture.pixel(x, y));
+        return seen.size();
+    };
+    if (!PumpUntil([&] { return colours() > 1; }))
+        fail("the host's text was not drawn");
+    struct Case {
+        const char* script;
+        std::vector<std::string> show; // the client's
+        const char* lets;              // the host's word after which the script restores or ends
+    };
+    const Case cases[] = {
+        {"window=hide\nreceive \"one\"\nwindow=restore\nreceive \"two\"\n",
+         {"put", "session", "Visible", "1"},
+         "one"},
+        {"window=minimize\nreceive \"one\"\n", {"call", "document", "ShowWindow", "1"}, "one"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.script).substr(0, std::string(c.script).find('\n'));
+        const std::string script = args.at(1) + ".zzs";
+        qrt::test::WriteFile(script, c.script);
+        if (!terminal.Document()->PlayScriptByName(script.c_str()))
+            return 13;
+        if (!PumpUntil([&] { return !Look(window).Shown(); }, 8000))
+            fail(what + " left the window " + Look(window).Describe());
+        if (RunAutomationClient(c.show) != 0)
+            fail(what + ": the client's show was refused");
+        if (!WaitUntil(window, &Seen::ShownNormally).ShownNormally())
+            fail(what + ": the client's show left the window " + Look(window).Describe());
+        if (colours() != 1)
+            fail(what + ": the window shown again by a client shows the screen the script hid");
+        host.Send(c.lets);
+        if (!PumpUntil([&] { return colours() > 1; }, 8000))
+            fail(what + ": once the script let go the screen stayed one colour");
+        host.Send("two");
+        if (!PumpUntil([&] { return !terminal.Document()->GetScriptEngine(); }, 8000))
+            fail(what + ": the script did not end");
+        if (colours() <= 1)
+            fail(what + ": after the script the screen is one colour");
+    }
+    return fail.Result();
+}
+
 struct ShowingCase {
     const char* child;
     const char* session;
@@ -712,7 +914,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowingCase{"ClientsShowTheWindowWhileItsQuestionIsUp", "question-up"},
                       ShowingCase{"HidingTakesTheWindowsBoxAlong", "box-hidden"},
                       ShowingCase{"ClientsShowTheWindowMinimisedBeforeItsBox", "minimised-before-box"},
-                      ShowingCase{"AHideIsKeptWhileAnyoneHoldsIt", "hide-held"}),
+                      ShowingCase{"AHideIsKeptWhileAnyoneHoldsIt", "hide-held"},
+                      ShowingCase{"EveryShowWindowAfterAMinimise", "every-show-method"},
+                      ShowingCase{"EveryDdeShowAfterAMinimise", "every-show-dde"},
+                      ShowingCase{"AWindowSizedWhileMinimisedIsLaidOutWhenRestored", "sized-minimised"},
+                      ShowingCase{"AScreenAScriptHidStaysOneColourUntilTheScriptLetsGo", "hid-one-colour"}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.child); });
 
 // The session wizard's description of a Telnet session to 127.0.0.1 at the port that plays its start-up
@@ -732,32 +938,55 @@ std::vector<std::string> WizardPlaysScript(const std::string& file, unsigned sho
     return {"-w", file};
 }
 
+// How many colours a part of the screen shows; 0 when it cannot be seen.
+int ColoursIn(const QRect& part) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || part.isEmpty())
+        return 0;
+    const QImage image = screen->grabWindow(0, part.x(), part.y(), part.width(), part.height()).toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
 // The program itself, started from a description file of the session wizard whose start-up script begins
 // with window=minimize: the window is minimised, and stays so, while the face-lifting question the
-// program offers at the start is up.
-TEST(TerminalWizardStartRealWindow, AStartUpScriptsFirstLineMinimisesTheWindowBehindTheFaceLiftingQuestion) {
-    QRT_REAL_DESKTOP(desktop);
+// program offers at the start is up; the script's window=restore brings it back with its screen drawn.
+QRT_TEST_CHILD(WizardSessionsScriptMinimisesAndRestores) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", args.at(0).c_str(), 1);
+    qrt::ui::EnsureApplication();
     LoopbackHost host;
-    ASSERT_NE(host.Port(), 0);
-    const std::string folder = qrt::test::TestHome() + "/wizard-start";
+    if (host.Port() == 0)
+        return 9;
+    const std::string folder = args.at(1);
     std::filesystem::create_directories(folder);
     const std::string script = folder + "/minimise.zzs";
     qrt::test::WriteFile(script, "window=minimize\nconnect\nreceive \"one\"\nwindow=restore\n");
-    std::vector<std::string> program{"/usr/bin/env", "DISPLAY=" + desktop.Display(), "QT_QPA_PLATFORM=xcb",
+    std::vector<std::string> program{"/usr/bin/env", "QT_QPA_PLATFORM=xcb",
                                      qrt::test::BinaryDir() + "/qrtterm"};
     for (const std::string& arg : WizardPlaysScript(folder + "/WIZ.TMP", host.Port(), script))
         program.push_back(arg);
     const pid_t terminal = qrt::test::Spawn(program);
-    ASSERT_GT(terminal, 0);
-    const std::string on = "DISPLAY=" + desktop.Display() + " ";
+    if (terminal <= 0)
+        return 10;
+    Failures fail;
     const auto windowNamed = [&](const std::string& name) {
         std::string id =
-            qrt::test::Shell(on + "/usr/bin/xdotool search --name '^" + name + "$' 2>/dev/null | head -n 1");
+            qrt::test::Shell("/usr/bin/xdotool search --name '^" + name + "$' 2>/dev/null | head -n 1");
         return id.substr(0, id.find('\n'));
     };
     const auto stateOf = [&](const std::string& id) {
-        return WordAfter(qrt::test::Shell(on + "/usr/bin/xprop -id " + id + " WM_STATE 2>/dev/null"),
+        return WordAfter(qrt::test::Shell("/usr/bin/xprop -id " + id + " WM_STATE 2>/dev/null"),
                          "window state: ");
+    };
+    const auto placeOf = [&](const std::string& id) {
+        const std::string info = qrt::test::Shell("/usr/bin/xwininfo -id " + id + " 2>/dev/null");
+        const auto value = [&](const char* name) { return std::atoi(WordAfter(info, name).c_str()); };
+        return QRect(value("Absolute upper-left X: "), value("Absolute upper-left Y: "), value("Width: "),
+                     value("Height: "));
     };
     std::string window, question;
     PumpUntil(
@@ -767,16 +996,53 @@ TEST(TerminalWizardStartRealWindow, AStartUpScriptsFirstLineMinimisesTheWindowBe
             return !window.empty() && !question.empty() && stateOf(question) != "";
         },
         15000);
-    EXPECT_FALSE(question.empty()) << "no face-lifting question";
-    if (!window.empty() && !question.empty()) {
+    if (window.empty() || question.empty()) {
+        fail("no face-lifting question");
+    } else {
         std::string state;
         PumpUntil([&] { return (state = stateOf(window)) == "Iconic"; }, 4000);
-        EXPECT_EQ(state, "Iconic") << "window=minimize on the start-up script's first line";
+        if (state != "Iconic")
+            fail("window=minimize on the start-up script's first line left the window " + state);
         // The window manager brings the window back with the question when it is asked to activate it.
         PumpUntil([&] { return (state = stateOf(window)) != "Iconic"; }, 2000);
-        EXPECT_EQ(state, "Iconic") << "the window came back while the question is up";
+        if (state != "Iconic")
+            fail("the window came back while the question is up: " + state);
+        // The host fills the screen, then lets the script restore the window.
+        if (!PumpUntil([&] { return host.Connected(); }))
+            fail("the script's connect did not reach the host");
+        std::string rows = "\x1b[H";
+        for (int row = 0; row < 23; ++row)
+            rows += std::string(70, '#') + "\r\n";
+        host.Send(rows + "one");
+        if (!PumpUntil([&] { return stateOf(window) == "Normal"; }, 8000))
+            fail("window=restore left the window " + stateOf(window));
+        // A strip of rows below the first two, left or right of the question: the screen's text, drawn.
+        // Where the window manager puts the window settles a moment after it is shown.
+        int colours = 0;
+        PumpUntil(
+            [&] {
+                const QRect place = placeOf(window);
+                QRect strip(place.x() + 8, place.y() + place.height() * 2 / 5, place.width() / 5,
+                            place.height() / 4);
+                if (strip.intersects(placeOf(question)))
+                    strip.moveRight(place.right() - 8);
+                return (colours = ColoursIn(strip)) > 1;
+            },
+            8000);
+        if (colours <= 1)
+            fail("after window=restore the screen's rows are not drawn: " + std::to_string(colours) +
+                 " colour(s) where the host's text is");
+        Shoot("showing-wizard-restored");
     }
     qrt::test::Stop(terminal, "qrtterm");
+    return fail.Result();
+}
+
+TEST(TerminalWizardStartRealWindow, AStartUpScriptsMinimiseAndRestoreBehindTheFaceLiftingQuestion) {
+    QRT_REAL_DESKTOP(desktop);
+    EXPECT_EQ(qrt::test::RunChild("WizardSessionsScriptMinimisesAndRestores",
+                                  {desktop.Display(), qrt::test::TestHome() + "/wizard-start"}, 120000),
+              0);
 }
 
 } // namespace showing_window

@@ -414,6 +414,18 @@ public:
             DeliverFromQt(h, WM_WINDOWPOSCHANGED, 0, 0);
             return false;
         }
+        case QEvent::WindowStateChange: {
+            // A window back from minimised hears its size, as the system tells a restored window: one
+            // sized while minimised (a start-up minimise, before the window manager framed it) laid
+            // nothing out then, and no resize need come now.
+            if (widget != record->widget || !widget->isWindow() || widget->isMinimized() ||
+                !(static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized))
+                return false;
+            const QSize s = widget->size();
+            DeliverFromQt(h, WM_SIZE, widget->isMaximized() ? 2 : 0,
+                          MAKELPARAM(static_cast<WORD>(s.width()), static_cast<WORD>(s.height())));
+            return false;
+        }
         case QEvent::Close: {
             if (widget != record->widget)
                 return false;
@@ -1080,6 +1092,35 @@ private:
     Qt::WindowStates m_state;
 };
 
+// The window manager activates a window that it maps back from minimised, taking the map for the
+// person's request. A window restored without activating takes no focus until it is back on the screen
+// (three seconds at most, should the manager leave it minimised), and then takes it as before.
+class NoFocusUntilExposed : public QObject {
+public:
+    explicit NoFocusUntilExposed(QWindow* handle) : QObject(handle), m_handle(handle) {
+        handle->setFlags(handle->flags() | Qt::WindowDoesNotAcceptFocus);
+        handle->installEventFilter(this);
+        QTimer::singleShot(3000, this, [this] { End(); });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_handle && event->type() == QEvent::Expose && m_handle->isExposed())
+            End();
+        return false;
+    }
+
+private:
+    void End() {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_handle->removeEventFilter(this);
+        m_handle->setFlags(m_handle->flags() & ~Qt::WindowDoesNotAcceptFocus);
+        deleteLater();
+    }
+    QWindow* m_handle;
+    bool m_ended = false;
+};
+
 // A state still waiting for the window gives way to a newer one: a maximise that follows the end of
 // full screen before the window is back on screen must not be undone when it comes back.
 void CancelPendingState(QWidget* w) {
@@ -1267,16 +1308,23 @@ BOOL ShowWindow(HWND window, int command) {
     for (QWidget* owner = modal ? modal->parentWidget() : nullptr; owner && !ownQuestion;
          owner = owner->parentWidget())
         ownQuestion = owner == w;
-    if (modal)
+    // 4 and 8 show the window and leave the active window as it is.
+    const bool activating = command != SW_SHOWNOACTIVATE && command != SW_SHOWNA;
+    const bool keptWithoutActivating = w->testAttribute(Qt::WA_ShowWithoutActivating);
+    if (modal || !activating)
         w->setAttribute(Qt::WA_ShowWithoutActivating, true);
     // A window minimised before its box came up is back only once the window manager says so. While the
     // box stands alone on the screen the manager takes it for the window to activate, and leaves the
     // window minimised however it is asked: the box goes off the screen for the moment (and comes back
     // below, over the window). A window the toolkit already takes for shown is mapped again by hand.
-    const bool restoring =
-        w->isWindow() && w->isVisible() &&
-        (command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWMAXIMIZED) &&
-        QGuiApplication::platformName() != QLatin1String("offscreen") && IconicOnDisplay(w);
+    const bool restoring = w->isWindow() && w->isVisible() &&
+                           (command == SW_SHOWNORMAL || command == SW_RESTORE ||
+                            command == SW_SHOWNOACTIVATE || command == SW_SHOWMAXIMIZED) &&
+                           QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                           IconicOnDisplay(w);
+    if (restoring && !activating && !modal && w->windowHandle() &&
+        !(w->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus))
+        new NoFocusUntilExposed(w->windowHandle());
     if (restoring && ownQuestion)
         for (QWidget* box : BoxesOver(w))
             if (!box->isMinimized())
@@ -1315,6 +1363,7 @@ BOOL ShowWindow(HWND window, int command) {
         break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:
+    case SW_SHOWNOACTIVATE:
         if (w->isWindow() && (w->windowState() & Qt::WindowFullScreen)) {
             ShowInState(w, Qt::WindowNoState);
         } else if (w->isWindow()) {
@@ -1330,8 +1379,9 @@ BOOL ShowWindow(HWND window, int command) {
     }
     if (restoring && !(w->windowState() & Qt::WindowMinimized))
         MapOnDisplay(w);
+    if (modal || !activating)
+        w->setAttribute(Qt::WA_ShowWithoutActivating, keptWithoutActivating);
     if (modal) {
-        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
         if (w->isMinimized() || (w->windowState() & Qt::WindowMinimized)) {
             if (ownQuestion)
                 modal->showMinimized();
@@ -1352,8 +1402,10 @@ BOOL ShowWindow(HWND window, int command) {
             modal->activateWindow();
         return wasVisible;
     }
-    if (w->isWindow() && (command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE ||
-                          command == SW_SHOWMAXIMIZED))
+    // 5 and 10 show the window as it is: a minimised one stays so (activating it would restore it).
+    const bool minimised = w->isMinimized() || (w->windowState() & Qt::WindowMinimized);
+    if (w->isWindow() && (command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWMAXIMIZED ||
+                          ((command == SW_SHOW || command == SW_SHOWDEFAULT) && !minimised)))
         ::SetActiveWindow(window);
     return wasVisible;
 }

@@ -367,8 +367,10 @@ BOOL CZnltermDocDispatch::ShowWindow(int show) {
     }
     if (show != 0) {
         AfxOleSetUserCtrl(TRUE);
-        // Bringing a window to the front opens it again: a minimised one stays so.
-        if (show != SW_SHOWMINIMIZED && show != SW_MINIMIZE && show != SW_SHOWMINNOACTIVE)
+        // The commands that activate bring the window to the front, as DDE's SHOW does; 4 and 8 leave the
+        // active window as it is, and 5 and 10 a minimised window minimised (activating it restores it).
+        if (show == SW_SHOWNORMAL || show == SW_SHOWMAXIMIZED || show == SW_RESTORE ||
+            ((show == SW_SHOW || show == SW_SHOWDEFAULT) && !frame->IsIconic()))
             frame->SetForegroundWindow();
     } else {
         CAutomationServer::NoteHideAsked();

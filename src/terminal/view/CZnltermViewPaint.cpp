@@ -326,9 +326,9 @@ void CZnltermView::PaintCells(CDC* dc, CTeData* data, int top, int bottom, int l
     if (!m_Palette.GetSafeHandle())
         RebuildPalette();
     const RECT pixels = CellRectToPixels(top, left, right - left, bottom - top);
-    // Only a blanked screen is drawn as one colour. A script's hide or minimise shows nothing anyway, and
-    // a window shown again while it stands (by a client, by the window manager) shows the host's screen.
-    if (data->GetDisplayMode() & 1) {
+    // While a script blanks, hides or minimises the screen it stays one colour, also in a window that a
+    // client or the window manager shows again meanwhile: what the script hid (a log-in) stays hidden.
+    if (data->GetDisplayMode() != 0) {
         dc->FillSolidRect(&pixels, BlankedScreenColour(data));
         return;
     }

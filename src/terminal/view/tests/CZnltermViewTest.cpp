@@ -1143,8 +1143,8 @@ TEST_F(ViewTest, UserLevelBitOneTakesAwayTheClipboardAndTheMail) {
 
 namespace {
 
-// A blanked screen is one colour, of the kind the session's attribute colours name; a hidden or minimised
-// one is not blanked.
+// A blanked screen is one colour, of the kind the session's attribute colours name; so is a hidden or
+// minimised one, whoever shows its window meanwhile, until the flags clear.
 TEST_F(ViewTest, ABlankedScreenTakesTheColourKindOfTheAttributeColours) {
     CTeData* data = m_document->GetTeData();
     CAttributeMap* colours = data->GetAttributeColours();
@@ -1181,17 +1181,18 @@ TEST_F(ViewTest, ABlankedScreenTakesTheColourKindOfTheAttributeColours) {
         EXPECT_EQ(cellColour(), c.expected);
     }
     data->SetDisplayMode(0);
-    // A script's hide or minimise blanks nothing of its own: a window shown again while it stands (by a
-    // client, by the window manager) shows its screen, not one colour.
     *colours = kept;
     HostSends("\x1b[H\x1b[7m \x1b[m");
     const COLORREF drawn = cellColour();
     ASSERT_NE(drawn, background);
-    for (const int mode : {2, 4}) {
+    for (const int mode : {2, 4, 2 | 4}) {
         SCOPED_TRACE(mode);
-        data->SetDisplayMode(mode);
-        EXPECT_EQ(cellColour(), drawn);
+        for (const int flag : {2, 4})
+            if (mode & flag)
+                data->SetDisplayMode(flag);
+        EXPECT_EQ(cellColour(), background);
         data->SetDisplayMode(0);
+        EXPECT_EQ(cellColour(), drawn);
     }
     data->m_dwConnection = 0;
 }
