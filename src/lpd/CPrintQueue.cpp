@@ -238,7 +238,7 @@ CString PrintingKey(const CString& printerKey) {
 std::vector<std::pair<CString, DWORD>> PrintingDocuments(const CString& printerKey) {
     std::vector<std::pair<CString, DWORD>> printing;
     for (const auto& [uuid, value] : StringValues(PrintingKey(printerKey)))
-        if (value.compare(0, kPrintingWord.size(), kPrintingWord) == 0)
+        if (CString(value.c_str()).compare(0, kPrintingWord.size(), kPrintingWord) == 0)
             printing.emplace_back(
                 uuid, static_cast<DWORD>(std::strtoul(value.c_str() + kPrintingWord.size(), nullptr, 10)));
     return printing;
@@ -249,7 +249,7 @@ std::vector<std::pair<CString, JobTrouble>> LostDocuments(const CString& printer
     std::vector<std::pair<CString, JobTrouble>> lost;
     for (const auto& [uuid, value] : StringValues(PrintingKey(printerKey)))
         for (const auto& [trouble, word] : kLostWords)
-            if (value == word)
+            if (CString(value.c_str()) == word) // as stored: with the string's end
                 lost.emplace_back(uuid, trouble);
     return lost;
 }
@@ -557,16 +557,17 @@ void CPrintQueue::WatchReleased(const CString& printer, const std::atomic<bool>&
             std::find_if(jobs.begin(), jobs.end(), [&](const PrintSystemJob& j) { return j.uuid == uuid; });
         if (job != jobs.end() && job->active)
             continue; // pending, printing, or brought back held (listed so)
-        JobTrouble lost = JobTrouble::kFailed;
+        bool ended = true;
+        JobTrouble lost = JobTrouble::kLostPrinting;
         if (job == jobs.end()) {
             // Listed before it was noted here: unlisted now, CUPS ended it and forgot it (no job history), or
             // lost it with its state.
             const PrintSystemRestart restart = PrintSystemRestartedSince(witness, uuid);
             if (restart == PrintSystemRestart::kUnasked)
                 continue;
-            if (restart != PrintSystemRestart::kNo)
-                lost = restart == PrintSystemRestart::kYes ? JobTrouble::kLostPrinting
-                                                           : JobTrouble::kLostPrintingUntold;
+            ended = restart == PrintSystemRestart::kNo;
+            if (restart == PrintSystemRestart::kUnknown)
+                lost = JobTrouble::kLostPrintingUntold;
         }
         ReleasedDocument released;
         const bool known = FindReleased(printer, uuid, &released);
@@ -575,7 +576,7 @@ void CPrintQueue::WatchReleased(const CString& printer, const std::atomic<bool>&
             // Removed meanwhile: it stays removed.
             if (ReadString(uuid.c_str(), "", key) != kPrintingWord + std::to_string(witness))
                 continue;
-            if (lost == JobTrouble::kFailed) {
+            if (ended) {
                 DeleteValue(uuid.c_str(), key);
             } else {
                 for (const auto& [trouble, word] : kLostWords)
@@ -583,7 +584,7 @@ void CPrintQueue::WatchReleased(const CString& printer, const std::atomic<bool>&
                         WriteString(uuid.c_str(), word, key);
             }
         }
-        if (lost == JobTrouble::kFailed) {
+        if (ended) {
             TraceLog(3, "Job %s from %s : document %zu ended at the printer\r\n",
                      released.identity.jobName.c_str(), released.identity.remoteHost.c_str(),
                      released.line + 1);

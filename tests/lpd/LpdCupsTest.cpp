@@ -2079,7 +2079,8 @@ TEST_F(LpdCups, ACupsSlowToDropAWitnessHoldsNoJobAndNoListing) {
         600))
         << "no witness was dropped";
     const auto heldSince = std::chrono::steady_clock::now();
-    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPann\nldfA002client\n", "second\n"));
+    ASSERT_TRUE(SendJobFiles(server->Port(), "lpdcups", "Hclient\nPann\nldfA002client\n",
+                             {{"dfA002client", "second\n"}}));
     EXPECT_TRUE(WaitFor([&] { return Printed().size() == 2; }, 600)) << LongState("lpdcups");
     // Past the time after which a question CUPS leaves unanswered is listed so.
     const auto slow = std::chrono::milliseconds(CPrintQueue::kSlowAnswerMs + 1000);
