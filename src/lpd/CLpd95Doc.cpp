@@ -106,8 +106,10 @@ void CLpd95Doc::OnNewDocument(DWORD printerWaitMs) {
     for (auto& queue : m_queues) {
         queue->Resubmit();
         printSystem = printSystem || queue->UsesPrintSystem();
-        // Witnesses a server stopped in the middle of a release left at CUPS go at once.
-        if (queue->UsesPrintSystem() && CPrintQueue::HasWitnesses(queue->Printer()))
+        // Witnesses a server stopped in the middle of a release left at CUPS go at once, and the documents
+        // CUPS was printing are looked at.
+        if (queue->UsesPrintSystem() &&
+            (CPrintQueue::HasWitnesses(queue->Printer()) || CPrintQueue::WatchesReleased(queue->Printer())))
             m_watch->Want(queue->Printer());
     }
     // So do those CUPS brought back after the server had dropped them and forgotten their records.

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "lpd/CLpd95Doc.h"
 #include "lpd/CPrintSystemWatch.h"
@@ -196,6 +199,61 @@ void CPrintQueue::Resubmit() {
 
 namespace {
 
+// The string values of a key (relative to the registry root), in the order they were written.
+std::vector<std::pair<CString, CString>> StringValues(const CString& subKey) {
+    std::vector<std::pair<CString, CString>> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, (GetRegistryRoot() + subKey).c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return values;
+    for (DWORD index = 0;; ++index) {
+        char name[261];
+        BYTE data[1024];
+        DWORD nameSize = sizeof name;
+        DWORD dataSize = sizeof data - 1;
+        DWORD type = 0;
+        const LONG result = RegEnumValue(key, index, name, &nameSize, nullptr, &type, data, &dataSize);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result != ERROR_SUCCESS || type != REG_SZ)
+            continue;
+        values.emplace_back(CString(name, nameSize), CString(reinterpret_cast<char*>(data), dataSize));
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+// A released document CUPS has not said ended is watched; one it lost meanwhile waits for the operator.
+const CString kPrintingWord = "printing ";
+constexpr std::pair<JobTrouble, const char*> kLostWords[] = {
+    {JobTrouble::kLostPrinting, "lost"}, {JobTrouble::kLostPrintingUntold, "lost-untold"}};
+// Guards the change and removal of those records, which the watch and a removal both make.
+std::mutex g_printingLock;
+
+CString PrintingKey(const CString& printerKey) {
+    return printerKey + "\\Printing";
+}
+
+// The printer's released documents CUPS has not said ended: job-uuid and witness.
+std::vector<std::pair<CString, DWORD>> PrintingDocuments(const CString& printerKey) {
+    std::vector<std::pair<CString, DWORD>> printing;
+    for (const auto& [uuid, value] : StringValues(PrintingKey(printerKey)))
+        if (CString(value.c_str()).compare(0, kPrintingWord.size(), kPrintingWord) == 0)
+            printing.emplace_back(
+                uuid, static_cast<DWORD>(std::strtoul(value.c_str() + kPrintingWord.size(), nullptr, 10)));
+    return printing;
+}
+
+// The printer's released documents CUPS lost before it said they ended: job-uuid and why they are held.
+std::vector<std::pair<CString, JobTrouble>> LostDocuments(const CString& printerKey) {
+    std::vector<std::pair<CString, JobTrouble>> lost;
+    for (const auto& [uuid, value] : StringValues(PrintingKey(printerKey)))
+        for (const auto& [trouble, word] : kLostWords)
+            if (CString(value.c_str()) == word) // as stored: with the string's end
+                lost.emplace_back(uuid, trouble);
+    return lost;
+}
+
 // A withdrawn request that CUPS has not listed for this long is forgotten (should it come even later, it
 // stays held at CUPS and never prints).
 constexpr long long kWithdrawnKeepSeconds = 7 * 24 * 3600;
@@ -291,6 +349,11 @@ void AddWitnessesNeeded(const CString& printerKey, std::set<CString>& needed) {
             if (entry.releasing && entry.witness != 0 && entry.operatorHold.empty())
                 needed.insert(entry.uuid);
     }
+    // And a document CUPS let print, until it says the job ended: should CUPS lose it, the witness tells
+    // whether it restarted since.
+    for (const auto& [uuid, witness] : PrintingDocuments(printerKey))
+        if (witness != 0)
+            needed.insert(uuid);
 }
 
 std::set<CString> WitnessesNeeded(const CString& printer) {
@@ -429,30 +492,6 @@ CString ReleasedKey(const CString& printer) {
     return CPrintQueue::PrinterKey(printer) + "\\Released";
 }
 
-// The string values of a key (relative to the registry root), in the order they were written.
-std::vector<std::pair<CString, CString>> StringValues(const CString& subKey) {
-    std::vector<std::pair<CString, CString>> values;
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, (GetRegistryRoot() + subKey).c_str(), 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS)
-        return values;
-    for (DWORD index = 0;; ++index) {
-        char name[261];
-        BYTE data[1024];
-        DWORD nameSize = sizeof name;
-        DWORD dataSize = sizeof data - 1;
-        DWORD type = 0;
-        const LONG result = RegEnumValue(key, index, name, &nameSize, nullptr, &type, data, &dataSize);
-        if (result == ERROR_NO_MORE_ITEMS)
-            break;
-        if (result != ERROR_SUCCESS || type != REG_SZ)
-            continue;
-        values.emplace_back(CString(name, nameSize), CString(reinterpret_cast<char*>(data), dataSize));
-    }
-    RegCloseKey(key);
-    return values;
-}
-
 // The fields of a released document's value: when, the print line, job name, host and user, a line each
 // (none of them holds a line end: each came on a line of its own).
 std::vector<CString> ReleasedFields(const CString& value) {
@@ -467,12 +506,19 @@ std::vector<CString> ReleasedFields(const CString& value) {
 } // namespace
 
 void CPrintQueue::NoteReleased(const CString& printer, const CString& uuid, size_t line,
-                               const CString& jobName, const CString& remoteHost, const CString& user) {
+                               const CString& jobName, const CString& remoteHost, const CString& user,
+                               bool printing, DWORD witness) {
     const long long now = std::time(nullptr);
     const CString key = ReleasedKey(printer);
+    // Watched, or waiting for the operator: kept however old.
+    std::set<CString> watched;
+    for (const auto& [name, value] : StringValues(PrintingKey(PrinterKey(printer))))
+        watched.insert(name);
     std::vector<std::pair<CString, long long>> kept;
     for (const auto& [name, value] : StringValues(key)) {
         const long long since = std::strtoll(ReleasedFields(value)[0].c_str(), nullptr, 10);
+        if (watched.count(name) && name != uuid)
+            continue;
         if (name == uuid || now - since > kReleasedKeepSeconds)
             DeleteValue(name.c_str(), key);
         else
@@ -486,6 +532,75 @@ void CPrintQueue::NoteReleased(const CString& printer, const CString& uuid, size
                 std::to_string(now) + "\n" + std::to_string(line) + "\n" + jobName + "\n" + remoteHost +
                     "\n" + CPrintThread::ShownUserOf(user),
                 key);
+    if (printing) {
+        std::lock_guard guard(g_printingLock);
+        WriteString(uuid.c_str(), kPrintingWord + std::to_string(witness), PrintingKey(PrinterKey(printer)));
+    }
+}
+
+bool CPrintQueue::WatchesReleased(const CString& printer) {
+    return !PrintingDocuments(PrinterKey(printer)).empty();
+}
+
+void CPrintQueue::WatchReleased(const CString& printer, const std::atomic<bool>& stop) {
+    const CString key = PrintingKey(PrinterKey(printer));
+    const auto printing = PrintingDocuments(PrinterKey(printer));
+    if (printing.empty() || stop)
+        return;
+    std::vector<PrintSystemJob> jobs;
+    if (!PrintSystemJobsOf(printer, jobs))
+        return; // asked again at the next look
+    for (const auto& [uuid, witness] : printing) {
+        if (stop)
+            return;
+        const auto job =
+            std::find_if(jobs.begin(), jobs.end(), [&](const PrintSystemJob& j) { return j.uuid == uuid; });
+        if (job != jobs.end() && job->active)
+            continue; // pending, printing, or brought back held (listed so)
+        bool ended = true;
+        JobTrouble lost = JobTrouble::kLostPrinting;
+        if (job == jobs.end()) {
+            // Listed before it was noted here: unlisted now, CUPS ended it and forgot it (no job history), or
+            // lost it with its state.
+            const PrintSystemRestart restart = PrintSystemRestartedSince(witness, uuid);
+            if (restart == PrintSystemRestart::kUnasked)
+                continue;
+            ended = restart == PrintSystemRestart::kNo;
+            if (restart == PrintSystemRestart::kUnknown)
+                lost = JobTrouble::kLostPrintingUntold;
+        }
+        ReleasedDocument released;
+        const bool known = FindReleased(printer, uuid, &released);
+        {
+            std::lock_guard guard(g_printingLock);
+            // Removed meanwhile: it stays removed.
+            if (ReadString(uuid.c_str(), "", key) != kPrintingWord + std::to_string(witness))
+                continue;
+            if (ended) {
+                DeleteValue(uuid.c_str(), key);
+            } else {
+                for (const auto& [trouble, word] : kLostWords)
+                    if (trouble == lost)
+                        WriteString(uuid.c_str(), word, key);
+            }
+        }
+        if (ended) {
+            TraceLog(3, "Job %s from %s : document %zu ended at the printer\r\n",
+                     released.identity.jobName.c_str(), released.identity.remoteHost.c_str(),
+                     released.line + 1);
+            continue;
+        }
+        const CString reason = JobReason(JobStep::kAsk, lost, known ? released.line : 0);
+        TraceLog(1, "Job %s from %s held for the operator : %s\r\n", released.identity.jobName.c_str(),
+                 released.identity.remoteHost.c_str(), reason.c_str());
+        const CString text = "Job " + released.identity.jobName + " from " + released.identity.remoteHost +
+                             " for printer " + printer + " is kept: " + reason;
+        if (HANDLE source = RegisterEventSource(nullptr, "Quorbis 2007")) {
+            LPCSTR strings[] = {text.c_str()};
+            ReportEvent(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+            DeregisterEventSource(source);
+        }
+    }
 }
 
 bool CPrintQueue::FindReleased(const CString& printer, const CString& uuid, ReleasedDocument* document) {
@@ -500,6 +615,8 @@ bool CPrintQueue::FindReleased(const CString& printer, const CString& uuid, Rele
 
 void CPrintQueue::ForgetReleased(const CString& printer, const CString& uuid) {
     DeleteValue(uuid.c_str(), ReleasedKey(printer));
+    std::lock_guard guard(g_printingLock);
+    DeleteValue(uuid.c_str(), PrintingKey(PrinterKey(printer)));
 }
 
 void CPrintQueue::CancelAll() {
@@ -702,6 +819,16 @@ void CPrintQueue::RefreshSpoolerJobs() {
         e.user = worker->ShownUser();
         entries.push_back(e);
     }
+    // Documents CUPS let print and lost before it ended them wait for the operator as held jobs do.
+    for (const auto& [uuid, trouble] : LostDocuments(PrinterKey(m_printer))) {
+        ReleasedDocument released;
+        if (!m_printSystem || !FindReleased(m_printer, uuid, &released))
+            continue;
+        const JobIdentity& identity = released.identity;
+        entries.push_back({identity.jobName + "\t" + identity.remoteHost,
+                           CPrintThread::DocumentNameOf(identity.remoteHost, identity.user),
+                           "Held - " + JobReason(JobStep::kAsk, trouble, released.line), identity.user});
+    }
     for (const HeldJob& job : m_held)
         entries.push_back(
             {job.identity.jobName + "\t" + job.identity.remoteHost, job.identity.document,
@@ -769,6 +896,17 @@ int CPrintQueue::RemoveJob(const CString& operand, const CString& remoteHost, co
             continue;
         WithdrawSpooled(cups.uuid);
         ForgetReleased(m_printer, cups.uuid);
+        ++removed;
+    }
+    for (const auto& [uuid, trouble] : LostDocuments(PrinterKey(m_printer))) {
+        ReleasedDocument released;
+        if (!m_printSystem || !FindReleased(m_printer, uuid, &released))
+            continue;
+        const JobIdentity& identity = released.identity;
+        if (!EqualNoCase(identity.remoteHost, remoteHost) || identity.user != shownAgent ||
+            (operand != identity.jobName && CPrintThread::ShownUserOf(operand) != identity.user))
+            continue;
+        ForgetReleased(m_printer, uuid);
         ++removed;
     }
     if (removed > 0 && m_printSystem)

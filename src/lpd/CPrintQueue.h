@@ -7,10 +7,12 @@
 // ("Withdrawn " + job-uuid = when) and cancelled when CUPS lists them (they arrive held, see CPrintThread).
 // The documents CUPS confirmed it let print are kept for a while (below the printer's key, "Released",
 // job-uuid = when, print line and who the job is), so that one CUPS brings back held after a crash is known
-// as the job's: listed with the reason, never let print again, and removed by its own user. Every document
-// whose release the server asks for is recorded ("Witness " + job-uuid = when) until no witness CUPS made for
-// it (see CPrintThread) is left that no job needs: the print-system watch drops those, so that neither a
-// document that ended nor a server that was stopped in the middle of a release leaves one at CUPS.
+// as the job's: listed with the reason, never let print again, and removed by its own user. Until CUPS says
+// such a document ended, it is watched ("Printing", job-uuid = "printing " + its witness): one CUPS loses
+// meanwhile stays listed, held for the operator ("lost" or "lost-untold"), until its user removes it. Every
+// document whose release the server asks for is recorded ("Witness " + job-uuid = when) until no witness CUPS
+// made for it (see CPrintThread) is left that no job needs: the print-system watch drops those, so that
+// neither a document that ended nor a server that was stopped in the middle of a release leaves one at CUPS.
 //
 // Thread rules: the document's lock guards every queue; workers call back through CPrintThread::Owner
 // from their threads and take that lock themselves. Nothing under that lock asks CUPS: the queue lists
@@ -101,9 +103,21 @@ public:
     // its restart, after the server forgot it. Called at the server's start. Asks CUPS; asks nothing more
     // once stop is set.
     static void DropWitnessesOfNoDocument(const std::atomic<bool>& stop);
-    // CUPS confirmed it let the document of the line-th print line of the job print. Any thread.
+    // CUPS confirmed it let the document of the line-th print line of the job print. Printing: CUPS has not
+    // said yet that the job ended, and the document is watched (WatchReleased) until it does, its witness
+    // (made before the release; 0: none) kept meanwhile. Any thread.
     static void NoteReleased(const CString& printer, const CString& uuid, size_t line, const CString& jobName,
-                             const CString& remoteHost, const CString& user);
+                             const CString& remoteHost, const CString& user, bool printing = false,
+                             DWORD witness = 0);
+    // Asks CUPS what became of the printer's documents it let print and has not yet said ended: one it
+    // completed, aborted or cancelled is done with; one it no longer knows is held for the operator (lpq
+    // lists it, the trace and the system journal say so, lprm removes it) unless its witness says that CUPS
+    // has not restarted since (a CUPS without job history forgets the jobs it ended). Nothing to do (no
+    // question to CUPS) while none is watched. Asks CUPS: never with the document's lock held (the
+    // print-system watch calls it); asks nothing more once stop is set.
+    static void WatchReleased(const CString& printer, const std::atomic<bool>& stop);
+    // Whether a document of the printer is watched that way.
+    static bool WatchesReleased(const CString& printer);
     // Starts again the jobs that the printer could not take; returns how many.
     int RetryHeld();
     void CancelAll();

@@ -190,7 +190,12 @@ void CPrintSystemWatch::LookAtJobs(const CString& printer, unsigned long long lo
         m_changed.notify_all();
     }
     // Once the look is out: no listing waits for this.
-    CAskingPrintSystem asking(m_askingSince);
+    {
+        CAskingPrintSystem asking(m_askingSince);
+        CPrintQueue::WatchReleased(printer, m_stop);
+    }
+    // Not a question the queue waits for: a CUPS slow to drop a witness keeps no job from printing, and the
+    // queue is not said to wait for it.
     CPrintQueue::DropLeftWitnesses(printer, m_stop);
 }
 

@@ -255,9 +255,9 @@ void CPrintThread::AddDocument(DWORD id, const CString& uuid, bool held) {
         m_documents.push_back(SpoolerDocument{id, uuid, held});
 }
 
-CString CPrintThread::DocumentName() const {
+CString CPrintThread::DocumentNameOf(const CString& remoteHost, const CString& user) {
     // Print systems take job names of a few hundred bytes at most (CUPS: 255).
-    return Cut("From " + Upper(m_remoteHost) + " for user " + ShownUser(), 255);
+    return Cut("From " + Upper(remoteHost) + " for user " + ShownUserOf(user), 255);
 }
 
 void CPrintThread::Run() {
@@ -475,9 +475,11 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
         if (!listed->active && entry.held)
             TraceLog(2, "Job %s from %s : %s ended at the printer\r\n", m_jobName.c_str(),
                      m_remoteHost.c_str(), document.c_str());
-        NoteSent(line, entry.uuid, listed->id, false);
+        // One that still prints is watched until CUPS ends it, with the witness of its release.
+        const bool printing = listed->active;
+        NoteSent(line, entry.uuid, listed->id, false, printing, entry.releasing ? entry.witness : 0);
         AddDocument(listed->id, entry.uuid, false);
-        if (entry.releasing)
+        if (entry.releasing && !printing)
             DropWitness(entry.witness, entry.uuid);
         return HandedOver::kYes;
     }
@@ -554,7 +556,8 @@ void CPrintThread::NoteNotTaken(size_t line, const CString& uuid) {
         TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
 }
 
-void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id, bool held) {
+void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id, bool held, bool printing,
+                            DWORD witness) {
     // Not written: at the next start the print system is asked about the document's uuid instead.
     std::lock_guard guard(m_sendLock);
     if (m_removed || m_abandoned)
@@ -562,9 +565,9 @@ void CPrintThread::NoteSent(size_t line, const CString& uuid, DWORD id, bool hel
     if (!m_log.Sent(line, uuid, id, held))
         TraceLog(2, "Could not write %s\r\n", CHandOverLog::FileName(m_controlFile).c_str());
     // Let print: should CUPS bring it back held (stopped before it noted the print), it is known as this
-    // job's, and never let print again.
+    // job's, and never let print again; should CUPS lose it before it ends it, it waits for the operator.
     if (!held && m_toPrintSystem)
-        CPrintQueue::NoteReleased(m_printer, uuid, line, m_jobName, m_remoteHost, m_user);
+        CPrintQueue::NoteReleased(m_printer, uuid, line, m_jobName, m_remoteHost, m_user, printing, witness);
 }
 
 CPrintThread::Released CPrintThread::Release(size_t line, const CString& uuid, DWORD id) {
@@ -601,15 +604,18 @@ CPrintThread::Released CPrintThread::Release(size_t line, const CString& uuid, D
             },
             &words);
     }
+    if (!cancelled && answer == PrintSystemAnswer::kDone) {
+        // The witness stays while CUPS prints the document (the print-system watch drops it once CUPS says
+        // the job ended): should CUPS lose the job meanwhile, it tells whether CUPS restarted. Dropping it
+        // here would keep the print turn for as long as CUPS takes to answer that.
+        NoteSent(line, uuid, id, false, true, witness);
+        CPrintQueue::EndWitness(uuid);
+        AddDocument(id, uuid, false);
+        return Released::kReleased;
+    }
     CPrintQueue::EndWitness(uuid);
     if (cancelled)
         return Released::kCancelled;
-    if (answer == PrintSystemAnswer::kDone) {
-        NoteSent(line, uuid, id, false);
-        AddDocument(id, uuid, false);
-        DropWitness(witness, uuid);
-        return Released::kReleased;
-    }
     if (unwritten) {
         m_error = JobReason(JobStep::kNote, JobTrouble::kFailed, line, CHandOverLog::FileName(m_controlFile));
         TraceLog(2, "Job %s from %s kept : %s\r\n", m_jobName.c_str(), m_remoteHost.c_str(), m_error.c_str());

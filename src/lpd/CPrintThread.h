@@ -87,7 +87,8 @@ public:
     // none now).
     ULONGLONG WaitingForPrintSystem() const;
     // "From " + host (upper case) + " for user " + user: the spooler document's name.
-    CString DocumentName() const;
+    CString DocumentName() const { return DocumentNameOf(m_remoteHost, m_user); }
+    static CString DocumentNameOf(const CString& remoteHost, const CString& user);
     // Why the printer could not take the job (after Outcome::kFailed).
     const CString& Error() const { return m_error; }
     // After Outcome::kFailed: the job waits for the operator, since trying again might print a document
@@ -139,7 +140,9 @@ private:
     // Notes the document in the log before it goes; false (the document must not go) when the job was
     // cancelled or the log cannot be written.
     bool NoteSending(size_t line, const CString& uuid);
-    void NoteSent(size_t line, const CString& uuid, DWORD id, bool held);
+    // printing: released, and CUPS has not said the job ended (watched from here on, with its witness).
+    void NoteSent(size_t line, const CString& uuid, DWORD id, bool held, bool printing = false,
+                  DWORD witness = 0);
     void NoteNotTaken(size_t line, const CString& uuid);
     void AddDocument(DWORD id, const CString& uuid, bool held);
     // Lets a document the print system holds print, unless the job was cancelled first (a removal then

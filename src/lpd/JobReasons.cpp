@@ -76,6 +76,14 @@ CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& 
                "sent again (lprm removes the job)";
     case JobTrouble::kForgotten:
         return mayHavePrinted + " and keeps no record of it: held, not sent again (lprm removes the job)";
+    case JobTrouble::kLostPrinting:
+        return mayHavePrinted +
+               ": it let it print, was restarted before it ended the job and now has no record of it; held, "
+               "not sent again (lprm removes the job)";
+    case JobTrouble::kLostPrintingUntold:
+        return mayHavePrinted +
+               ": it let it print and now has no record of it, and whether it was restarted since cannot be "
+               "told; held, not sent again (lprm removes the job)";
     case JobTrouble::kBroughtBack:
         return mayHavePrinted +
                ": it printed it and, restarted, holds it again; not let print again (lprm removes it)";

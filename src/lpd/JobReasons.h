@@ -35,6 +35,10 @@ enum class JobTrouble {
     kLostReleasedUntold,
     kForgotten,   // sent without a hold (by an earlier version), unheard, and CUPS has no record of it
     kBroughtBack, // CUPS let it print, and holds it again (a CUPS stopped before it noted the print)
+    // CUPS let it print and, before it said the job ended, has no record of it: it restarted since (it lost
+    // the job with its state, maybe in the middle of the print), or whether it did cannot be told.
+    kLostPrinting,
+    kLostPrintingUntold,
 };
 
 // The reason, for the document of the line-th print line (from 0).

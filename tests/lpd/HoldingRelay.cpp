@@ -220,6 +220,7 @@ void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool ho
     constexpr size_t kOperationEnd = 4;
     constexpr unsigned kReleaseJob = 0x000D;
     constexpr unsigned kCreatePrinterSubscriptions = 0x0016;
+    constexpr unsigned kCancelSubscription = 0x001B;
     while (size > 0) {
         if (!pair.framed || (pair.holdingRequest && pair.bodyLeft == 0)) {
             // Lengths unknown: the rest passes as it comes, or stays behind a held request.
@@ -245,6 +246,7 @@ void HoldingRelay::FromClient(Pair& pair, const char* data, size_t size, bool ho
             const bool release = operation == kReleaseJob;
             pair.release = pair.release || release;
             pair.witness = pair.witness || operation == kCreatePrinterSubscriptions;
+            pair.dropWitness = pair.dropWitness || operation == kCancelSubscription;
             pair.holdingRequest = release && holdReleases;
             if (pair.holdingRequest)
                 pair.heldRequest = pair.deciding;
@@ -438,7 +440,8 @@ void HoldingRelay::Run() {
                 }
                 const bool held = holding && (holdKind == Kind::kPrint     ? pair.print
                                               : holdKind == Kind::kRelease ? pair.release
-                                                                           : pair.witness);
+                                              : holdKind == Kind::kWitness ? pair.witness
+                                                                           : pair.dropWitness);
                 if (!held && pair.held.empty()) {
                     WriteAll(pair.client, buffer, static_cast<size_t>(n));
                     continue;

@@ -10,7 +10,7 @@
 // keeps taking a request whose bytes keep coming. Requests are told apart by their Content-Length. The
 // holds apply to print requests, to requests that let a held job print (IPP Release-Job, told apart by
 // the operation at the start of their body), or, for answers, to requests that make a witness of cupsd's
-// restarts (IPP Create-Printer-Subscriptions).
+// restarts (IPP Create-Printer-Subscriptions) or drop one (IPP Cancel-Subscription).
 #pragma once
 
 #include <atomic>
@@ -28,7 +28,7 @@ public:
     HoldingRelay(const HoldingRelay&) = delete;
     HoldingRelay& operator=(const HoldingRelay&) = delete;
 
-    enum class Kind { kPrint, kRelease, kWitness };
+    enum class Kind { kPrint, kRelease, kWitness, kDropWitness };
 
     // 0 when the relay could not listen.
     unsigned short Port() const { return m_port; }
@@ -66,13 +66,14 @@ private:
     struct Pair {
         int client = -1;
         int server = -1;
-        std::string head;     // the header of the client's current request, until it is whole
-        size_t bodyLeft = 0;  // bytes of the current request's body still to come
-        bool framed = true;   // the requests' lengths are known (else everything passes)
-        bool print = false;   // a print request was seen
-        bool release = false; // a release request was seen
-        bool witness = false; // a request for a witness was seen
-        std::string deciding; // a request whose operation is not known yet: its head and body so far
+        std::string head;         // the header of the client's current request, until it is whole
+        size_t bodyLeft = 0;      // bytes of the current request's body still to come
+        bool framed = true;       // the requests' lengths are known (else everything passes)
+        bool print = false;       // a print request was seen
+        bool release = false;     // a release request was seen
+        bool witness = false;     // a request for a witness was seen
+        bool dropWitness = false; // a request to drop a witness was seen
+        std::string deciding;     // a request whose operation is not known yet: its head and body so far
         size_t decidingHead = 0;
         std::string held; // cupsd's answer, held
         bool holdingRequest = false;

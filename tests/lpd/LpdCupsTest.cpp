@@ -31,6 +31,7 @@
 #include "lpd/CPrintQueue.h"
 #include "lpd/CPrintThread.h"
 #include "lpd/LpdSettings.h"
+#include "lpd/LpdTrace.h"
 #include "platform/EventLog.h"
 #include "platform/PrintSystemJobs.h"
 #include "platform/Sockets.h"
@@ -157,7 +158,8 @@ protected:
             name == "AJobHeldForTheOperatorSaysSoWhileCupsIsOutOfReach" ||
             name == "AWitnessAStoppedServerLeftAtCupsIsDroppedAtItsNextStart" ||
             name == "AWitnessCupsBroughtBackIsDroppedAtTheNextStartAndOtherClientsSubscriptionsStay" ||
-            trickled || lost;
+            name == "AReleasedDocumentCupsLosesWhileItPrintsIsHeldForTheOperator" ||
+            name == "ACupsSlowToDropAWitnessHoldsNoJobAndNoListing" || trickled || lost;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -188,6 +190,24 @@ protected:
                 "<Policy norelease>\n<Limit Release-Job>\nAuthType Basic\nRequire user @SYSTEM\n"
                 "</Limit>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
         }
+        // A printer whose backend starts (it says so in the gate folder) and prints only once the gate opens.
+        if (name == "AReleasedDocumentCupsLosesWhileItPrintsIsHeldForTheOperator") {
+            const std::string gate = (root / "gate").string();
+            fs::create_directories(gate);
+            options.printers += "<Printer lpdgated>\nDeviceURI gated:/wait\nState Idle\nAccepting "
+                                "Yes\nShared No\n</Printer>\n";
+            options.backends.push_back(
+                {"gated", "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct gated \"Gated\" \"Gated\"'; exit 0; }\n"
+                          ": >'" +
+                              gate +
+                              "'/started-$1\n"
+                              "while [ ! -e '" +
+                              gate +
+                              "'/open ]; do sleep 0.1; done\n"
+                              "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi >'" +
+                              (root / "out").string() + "'/job-$1\n"});
+            extraQueues.push_back("lpdgated");
+        }
         // cupsd drops a request whose bytes stop for this long, and takes one whose bytes keep coming.
         if (trickled)
             options.confExtra += "Timeout 3\n";
@@ -211,6 +231,8 @@ protected:
         document->SetQueue({"lpdcups", "lpdcups", true});
         document->SetQueue({"lpdheld", "lpdheld", true});
         document->SetQueue({"lpdclosed", "lpdclosed", true});
+        for (const std::string& queue : extraQueues)
+            document->SetQueue({queue, queue, true});
         NetworkSettings settings;
         settings.listenAddress = "127.0.0.1";
         settings.port = 0;
@@ -298,6 +320,7 @@ protected:
     }
 
     fs::path root;
+    std::vector<std::string> extraQueues; // more queues of the server, each on the printer of its name
     std::unique_ptr<qrt::test::PrivateCupsd> cupsd;
     std::unique_ptr<CLpd95Doc> document;
     std::unique_ptr<CLPDListenSocket> server;
@@ -1986,6 +2009,94 @@ TEST_F(LpdCups, ADataFileNameWithALineEndIsRefusedAndReachesNoOtherJob) {
     ASSERT_TRUE(document->WaitUntilIdle(60000));
     EXPECT_EQ(Printed(), std::vector<std::string>{"joe's own\n"});
     EXPECT_TRUE(fs::is_empty(root / "spool"));
+}
+
+} // namespace
+} // namespace qrt::lpd
+
+namespace qrt::lpd {
+namespace {
+
+// CUPS stopped while its backend prints a released document, the job's files gone at its restart: CUPS no
+// longer knows the job, which may have printed. lpq lists it held for the operator with that reason and the
+// trace says so; it is not sent again, and lprm removes it.
+TEST_F(LpdCups, AReleasedDocumentCupsLosesWhileItPrintsIsHeldForTheOperator) {
+    const fs::path trace = root / "LPD.LOG";
+    SetTraceSettings(1, trace.string());
+    ASSERT_TRUE(
+        SendJob(server->Port(), "lpdgated", "Hclient\nPjoe\nldfA001client\n", "lost while printing\n"));
+    const auto started = [&] {
+        for (const auto& entry : fs::directory_iterator(root / "gate"))
+            if (entry.path().filename().string().rfind("started-", 0) == 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(started, 600)) << cupsd->Log();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    ASSERT_TRUE(cupsd->EndDaemon(SIGTERM));
+    for (const auto& entry : fs::directory_iterator(root / "cupsd" / "spool"))
+        if (entry.is_regular_file())
+            fs::remove(entry.path());
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    const std::string held = "Held - the print system may have printed document 1 already: it let it print, "
+                             "was restarted before it ended the job and now has no record of it";
+    std::string state;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdgated");
+            return state.find(held) != std::string::npos;
+        },
+        600))
+        << state << cupsd->Log();
+    EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+    EXPECT_NE(
+        qrt::test::ReadFile(trace.string()).find("held for the operator : the print system may have printed"),
+        std::string::npos)
+        << qrt::test::ReadFile(trace.string());
+    EXPECT_TRUE(ActiveAtCups("lpdgated").empty()) << "sent again";
+    RemoveJobsByHand(server->Port(), "lpdgated", "joe", "joe");
+    EXPECT_TRUE(WaitFor([&] { return LongState("lpdgated").find("joe") == std::string::npos; }, 600))
+        << LongState("lpdgated");
+    EXPECT_TRUE(WaitFor([] { return WitnessesAtCups().empty(); }, 600)) << WitnessesAtCups().size();
+    EXPECT_TRUE(Printed().empty());
+    SetTraceSettings(0, "");
+}
+
+// CUPS slow to answer the drop of a witness (a relay holds its answer): no job waits for that answer, and lpq
+// never says that the print system does not answer.
+TEST_F(LpdCups, ACupsSlowToDropAWitnessHoldsNoJobAndNoListing) {
+    using Kind = qrt::test::HoldingRelay::Kind;
+    qrt::test::HoldingRelay relay(cupsd->Port());
+    ASSERT_NE(relay.Port(), 0);
+    StartServerThrough(relay);
+    relay.Hold(true, Kind::kDropWitness);
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "first\n"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            LongState("lpdcups"); // a look, after which the witness of the printed document goes
+            return relay.Held() > 0;
+        },
+        600))
+        << "no witness was dropped";
+    const auto heldSince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SendJobFiles(server->Port(), "lpdcups", "Hclient\nPann\nldfA002client\n",
+                             {{"dfA002client", "second\n"}}));
+    EXPECT_TRUE(WaitFor([&] { return Printed().size() == 2; }, 600)) << LongState("lpdcups");
+    // Past the time after which a question CUPS leaves unanswered is listed so.
+    const auto slow = std::chrono::milliseconds(CPrintQueue::kSlowAnswerMs + 1000);
+    ASSERT_TRUE(WaitFor([&] { return std::chrono::steady_clock::now() - heldSince > slow; }));
+    const std::string state = LongState("lpdcups");
+    EXPECT_GT(relay.Held(), 0);
+    EXPECT_EQ(state.find("not answer"), std::string::npos) << state;
+    relay.Release();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            LongState("lpdcups");
+            return WitnessesAtCups().empty();
+        },
+        600))
+        << WitnessesAtCups().size();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
 }
 
 } // namespace
