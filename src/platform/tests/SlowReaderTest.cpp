@@ -17,8 +17,8 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -97,18 +97,29 @@ private:
     bool m_open = false;
 };
 
-// A reader that takes the data at its pace until told to hurry, then takes the rest as fast as it comes,
-// until `expected` bytes came or a long while passed.
+// A reader that takes the data at its pace until told to hurry (the writer is done), then takes the rest
+// as fast as it comes, until `expected` bytes came or, hurried, none came for a while.
 class PacedReader {
 public:
     PacedReader(int fd, Pace pace, std::size_t expected)
         : m_thread([this, fd, pace, expected] {
               char buffer[65536];
               const auto until = qrt::test::Deadline(120000);
+              auto quietUntil = std::chrono::steady_clock::time_point::max();
               while (m_got.size() < expected && !m_stop && std::chrono::steady_clock::now() < until) {
-                  pollfd in{fd, POLLIN, 0};
-                  if (poll(&in, 1, 100) <= 0)
+                  if (m_hurry && quietUntil == std::chrono::steady_clock::time_point::max())
+                      quietUntil = qrt::test::Deadline(2000);
+                  fd_set in;
+                  FD_ZERO(&in);
+                  FD_SET(fd, &in);
+                  timeval tenth{0, 100000};
+                  if (select(fd + 1, &in, nullptr, nullptr, &tenth) <= 0) {
+                      if (std::chrono::steady_clock::now() >= quietUntil)
+                          break; // all the writer wrote has come
                       continue;
+                  }
+                  if (m_hurry)
+                      quietUntil = qrt::test::Deadline(2000);
                   const std::size_t want = m_hurry ? sizeof buffer : pace.bytes;
                   const ssize_t n = read(fd, buffer, want);
                   if (n > 0)

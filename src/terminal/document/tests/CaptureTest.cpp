@@ -1127,8 +1127,9 @@ TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
         EXPECT_TRUE(stoppedByItself) << "the stop was held until the pipe was emptied";
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
         EXPECT_TRUE(Says(c.mayAsk ? stopped : CString(line), kept));
-        if (c.reader == Reader::Stops)
+        if (c.reader == Reader::Stops) {
             EXPECT_TRUE(Says(stopped, "the program reading it takes no more data"));
+        }
         if (reader >= 0) {
             atStop += Drain(reader);
             close(reader);
