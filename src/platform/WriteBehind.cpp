@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "platform/CException.h"
 
@@ -12,8 +13,8 @@ constexpr DWORD kTickMs = 100;
 
 } // namespace
 
-WriteBehind::WriteBehind(CFile& file, std::size_t bound)
-    : m_file(file), m_bound(bound), m_thread([this] { Run(); }) {}
+WriteBehind::WriteBehind(CFile& file, std::size_t bound, std::function<void()> ended)
+    : m_file(file), m_bound(bound), m_ended(std::move(ended)), m_thread([this] { Run(); }) {}
 
 WriteBehind::~WriteBehind() {
     End();
@@ -48,6 +49,11 @@ BOOL WriteBehind::Write(const void* data, std::size_t count) {
 std::size_t WriteBehind::Held() const {
     std::lock_guard<std::mutex> lock(m_guard);
     return m_heldBytes;
+}
+
+BOOL WriteBehind::Ended() const {
+    std::lock_guard<std::mutex> lock(m_guard);
+    return m_failed ? TRUE : FALSE;
 }
 
 CString WriteBehind::Reason() const {
@@ -124,7 +130,11 @@ void WriteBehind::Run() {
             m_reason = m_file.StalledReason();
         }
         m_changed.notify_all();
-        if (m_failed)
+        if (m_failed) {
+            lock.unlock();
+            if (m_ended)
+                m_ended();
             return;
+        }
     }
 }

@@ -17,7 +17,8 @@
 class WriteBehind {
 public:
     // Writes into the open file, which outlives this; at most `bound` bytes are held for the reader.
-    WriteBehind(CFile& file, std::size_t bound);
+    // `ended`, when given, is called from the writing thread as soon as the reader stops or goes.
+    WriteBehind(CFile& file, std::size_t bound, std::function<void()> ended = nullptr);
     // Ends the writes (see TakeUnsent): what the reader has not taken by then is dropped.
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;
@@ -27,6 +28,8 @@ public:
     // gone, or when it is already so far behind that they would pass the bound. Reason() says why.
     BOOL Write(const void* data, std::size_t count);
     CString Reason() const;
+    // Whether the reader has stopped or gone.
+    BOOL Ended() const;
     // Waits while the reader takes what is held, and returns TRUE once it took it all; FALSE as soon as
     // it stops or goes. `meanwhile` runs every tenth of a second or so while the wait lasts.
     BOOL Finish(const std::function<void()>& meanwhile);
@@ -41,6 +44,7 @@ private:
 
     CFile& m_file;
     const std::size_t m_bound;
+    const std::function<void()> m_ended;
     mutable std::mutex m_guard;
     std::condition_variable m_changed;
     std::deque<std::string> m_held; // the reader takes the front block from m_taken on

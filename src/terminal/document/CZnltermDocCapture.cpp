@@ -354,7 +354,8 @@ UINT CZnltermDoc::GetCaptureNoticeMessage() {
 }
 
 void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
-    if (!m_bCapturing || length == 0)
+    // Nothing to write but what a pipe, terminal or device whose reader stopped or went did not take.
+    if (!m_bCapturing || (length == 0 && !(m_pCaptureBehind && m_pCaptureBehind->Ended())))
         return;
     CString failed; // the file that stopped taking writes, when it is no longer the capture's buffer
     if (m_captureHeld.empty()) {
@@ -365,8 +366,12 @@ void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
                 // thread of its own: the window never waits on it. What its reader has not taken when it
                 // stops or goes, or falls too far behind, is held before the block, in order; what it took
                 // is with whoever reads it.
+                // The window hears at once when the reader stops or goes, whether or not more comes.
                 if (!m_pCaptureBehind)
-                    m_pCaptureBehind = std::make_unique<WriteBehind>(*m_pCaptureFile, kHeldLimit);
+                    m_pCaptureBehind =
+                        std::make_unique<WriteBehind>(*m_pCaptureFile, kHeldLimit, [window = m_hReaderWindow] {
+                            ::PostMessage(window, GetCaptureNoticeMessage(), 0, 0);
+                        });
                 if (m_pCaptureBehind->Write(data, length))
                     return;
                 fault = m_pCaptureBehind->Reason();
@@ -509,6 +514,8 @@ void CZnltermDoc::PostCaptureNotice(const CString& text) {
 }
 
 void CZnltermDoc::ShowCaptureNotice() {
+    if (m_pCaptureBehind && m_pCaptureBehind->Ended())
+        WriteCapture(reinterpret_cast<const BYTE*>(""), 0); // hands the capture on, and says so
     const CString text = std::move(m_strCaptureNotice);
     m_strCaptureNotice.clear();
     if (!text.empty())
