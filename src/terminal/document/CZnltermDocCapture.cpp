@@ -365,11 +365,11 @@ void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
                 // A pipe, terminal or device takes the capture at its reader's pace, however slow, from a
                 // thread of its own: the window never waits on it. What its reader has not taken when it
                 // stops or goes, or falls too far behind, is held before the block, in order; what it took
-                // is with whoever reads it.
-                // The window hears at once when the reader stops or goes, whether or not more comes.
+                // is with whoever reads it. The window hears at once when the reader stops or goes, whether
+                // or not more comes.
                 if (!m_pCaptureBehind)
-                    m_pCaptureBehind =
-                        std::make_unique<WriteBehind>(*m_pCaptureFile, kHeldLimit, [window = m_hReaderWindow] {
+                    m_pCaptureBehind = std::make_unique<WriteBehind>(
+                        *m_pCaptureFile, kHeldLimit, [window = m_hReaderWindow] {
                             ::PostMessage(window, GetCaptureNoticeMessage(), 0, 0);
                         });
                 if (m_pCaptureBehind->Write(data, length))
@@ -601,16 +601,16 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
     // Every block was flushed as it was written: nothing is left for the close to fail on.
     // A reader slower than the host gets the rest before its file closes, the windows drawn meanwhile;
     // what a reader that stops or goes did not take is kept with the capture.
-    if (m_pCaptureBehind) {
+    // Moved out first: nothing the windows do meanwhile hands the capture on under the wait.
+    if (const std::unique_ptr<WriteBehind> behind = std::move(m_pCaptureBehind)) {
         const bool drawn = !qrt::ui::IsProgramEnding() && AfxGetApp();
-        if (!m_pCaptureBehind->Finish([drawn] {
+        if (!behind->Finish([drawn] {
                 if (drawn)
                     KeepWindowsDrawn(0);
             })) {
-            m_strCaptureFault = m_pCaptureBehind->Reason();
-            m_captureHeld = m_pCaptureBehind->TakeUnsent() + m_captureHeld;
+            m_strCaptureFault = behind->Reason();
+            m_captureHeld = behind->TakeUnsent() + m_captureHeld;
         }
-        m_pCaptureBehind.reset();
     }
     if (m_pCaptureFile) {
         m_pCaptureFile->Abort();

@@ -1109,9 +1109,13 @@ TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
             EXPECT_TRUE(Says(told, pipe + "\ncannot be written: "));
             EXPECT_TRUE(Says(told, "Broken pipe"));
         }
-        // The reader takes what the pipe holds, and then stops again: the stop fills it once more.
-        if (reader >= 0)
-            got += Drain(reader);
+        // The reader takes once what the pipe holds, and then stops again: the stop fills it once more.
+        if (reader >= 0) {
+            char once[65536];
+            const ssize_t n = read(reader, once, sizeof once);
+            if (n > 0)
+                got.append(once, static_cast<std::size_t>(n));
+        }
         std::string atStop;
         CString stopped;
         if (c.mayAsk)
