@@ -4,6 +4,7 @@
 #include "platform/CException.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -326,28 +327,66 @@ void CFile::Write(const void* lpBuf, UINT nCount) {
         throw MakeFileException(ERROR_ACCESS_DENIED, m_strFilePath.c_str());
     auto* in = static_cast<const char*>(lpBuf);
     m_nLastWritten = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSpecialWriteWait);
+    if (m_bSpecial) {
+        // However slow the reader, it has stopped only when it takes nothing for a while.
+        while (m_nLastWritten < nCount) {
+            const UINT n = WriteAvailable(in + m_nLastWritten, nCount - m_nLastWritten, kSpecialStallWait);
+            if (n == 0)
+                throw MakeFileException(ERROR_WRITE_FAULT, m_strFilePath.c_str(), EAGAIN, StalledReason());
+            m_nLastWritten += n;
+        }
+        return;
+    }
     while (m_nLastWritten < nCount) {
-        const ssize_t n = m_bSpecial ? WriteWithoutSignal(m_fd, in + m_nLastWritten, nCount - m_nLastWritten)
-                                     : ::write(m_fd, in + m_nLastWritten, nCount - m_nLastWritten);
+        const ssize_t n = ::write(m_fd, in + m_nLastWritten, nCount - m_nLastWritten);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            if (m_bSpecial && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (WaitForRoom(m_fd, until))
-                    continue;
-                struct stat st {};
-                const bool pipe = ::fstat(m_fd, &st) == 0 && S_ISFIFO(st.st_mode);
-                throw MakeFileException(ERROR_WRITE_FAULT, m_strFilePath.c_str(), EAGAIN,
-                                        pipe ? "the program reading it takes no more data"
-                                             : "it takes no more data");
-            }
             if (errno == EIO)
                 throw MakeFileException(ERROR_WRITE_FAULT, m_strFilePath.c_str());
             ThrowErrno(errno);
         }
         m_nLastWritten += static_cast<UINT>(n);
     }
+}
+
+UINT CFile::WriteAvailable(const void* lpBuf, UINT nCount, DWORD waitMs) {
+    if (!m_bSpecial) {
+        Write(lpBuf, nCount);
+        return nCount;
+    }
+    if (m_fd < 0)
+        throw MakeFileException(ERROR_INVALID_HANDLE, m_strFilePath.c_str());
+    auto* in = static_cast<const char*>(lpBuf);
+    UINT done = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (done < nCount) {
+        const ssize_t n = WriteWithoutSignal(m_fd, in + done, nCount - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // What went out already is the caller's answer: it does not wait for the rest. Room is
+                // looked for again every little while, whether or not the wait was woken for it.
+                if (done > 0 || std::chrono::steady_clock::now() >= until)
+                    break;
+                WaitForRoom(
+                    m_fd, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+                continue;
+            }
+            if (errno == EIO)
+                throw MakeFileException(ERROR_WRITE_FAULT, m_strFilePath.c_str());
+            ThrowErrno(errno);
+        }
+        done += static_cast<UINT>(n);
+    }
+    return done;
+}
+
+CString CFile::StalledReason() const {
+    struct stat st {};
+    const bool pipe = m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISFIFO(st.st_mode);
+    return pipe ? "the program reading it takes no more data" : "it takes no more data";
 }
 
 ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom) {

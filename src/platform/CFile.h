@@ -66,12 +66,18 @@ public:
                     CFileException* pError = nullptr, DWORD newFileMode = 0666,
                     FileStream::Special special = FileStream::Special::Refuse);
     // Whether the open file is a pipe, terminal or device written in place (OpenStream with
-    // Special::WriteInPlace). Such a file never holds its writer: Write waits at most kSpecialWriteWait
-    // for the other end to take the bytes, and what it has not taken by then raises CFileException with
-    // the reason ("the program reading it takes no more data"); a reader gone raises it too ("Broken
-    // pipe"), without the signal that would end the process.
+    // Special::WriteInPlace). Its reader sets the pace: Write waits while the other end keeps taking
+    // bytes, however slowly, and raises CFileException with the reason ("the program reading it takes no
+    // more data") once it has taken nothing for kSpecialStallWait; a reader gone raises it too ("Broken
+    // pipe"), without the signal that would end the process. A writer that must not wait on the reader
+    // at all writes through WriteBehind.
     BOOL IsSpecial() const { return m_bSpecial; }
-    static constexpr DWORD kSpecialWriteWait = 500; // milliseconds
+    static constexpr DWORD kSpecialStallWait = 3000; // milliseconds
+    // Writes into a pipe, terminal or device what its reader takes within waitMs (0: what it takes at
+    // once), and returns how much; a reader gone raises as Write does. Other files take it all.
+    UINT WriteAvailable(const void* lpBuf, UINT nCount, DWORD waitMs);
+    // Why a pipe, terminal or device stops being written: its reader took nothing for kSpecialStallWait.
+    CString StalledReason() const;
     // How many bytes of the last Write went out before it raised: the other end of a pipe or terminal
     // has them, whatever becomes of the rest.
     UINT GetLastWriteCount() const { return m_nLastWritten; }

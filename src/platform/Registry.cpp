@@ -3,6 +3,7 @@
 // case-insensitive uniqueness and the enumeration order. One connection per process, guarded by one
 // lock; open handles are entries of a table under the same lock.
 #include "platform/Registry.h"
+#include "platform/RegistryTransaction.h"
 
 #include <algorithm>
 #include <array>
@@ -202,7 +203,26 @@ void Control(const char* sql) {
     Query(sql).Run();
 }
 
+// Transactions open inside RegTransaction's (under g_guard): each becomes a savepoint of it, which its
+// own failure rolls back.
+int g_transactionDepth = 0;
+
 template <class Body> LONG Transaction(bool writing, Body&& body) {
+    if (g_transactionDepth > 0) {
+        Control("SAVEPOINT nested");
+        LONG result = ERROR_SUCCESS;
+        try {
+            result = body();
+        } catch (const SqlError&) {
+            sqlite3_exec(g_db, "ROLLBACK TO nested", nullptr, nullptr, nullptr);
+            sqlite3_exec(g_db, "RELEASE nested", nullptr, nullptr, nullptr);
+            throw;
+        }
+        if (writing && result != ERROR_SUCCESS)
+            Control("ROLLBACK TO nested");
+        Control("RELEASE nested");
+        return result;
+    }
     for (int attempt = 0;; ++attempt) {
         try {
             Control(writing ? "BEGIN IMMEDIATE" : "BEGIN");
@@ -773,6 +793,31 @@ void AppendBranch(std::string& out, sqlite3_int64 id, const std::string& path) {
 } // namespace
 
 // --- the calls --------------------------------------------------------------------------------------
+
+LONG RegTransaction(const std::function<LONG()>& body) {
+    return Guarded([&]() -> LONG {
+        if (LONG rc = Database(); rc != ERROR_SUCCESS)
+            return rc;
+        if (g_transactionDepth > 0)
+            return body();
+        return WriteTransaction([&]() -> LONG {
+            struct Depth {
+                Depth() { ++g_transactionDepth; }
+                ~Depth() { --g_transactionDepth; }
+            } inside;
+            // What body raises ends it as a failure would: rolled back, not left open.
+            try {
+                return body();
+            } catch (const SqlError&) {
+                throw;
+            } catch (const std::bad_alloc&) {
+                return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
+            } catch (...) {
+                return static_cast<LONG>(ERROR_INVALID_FUNCTION);
+            }
+        });
+    });
+}
 
 CString GetRegistryDatabasePath() {
     return RegistryFolder() + "/registry.db";

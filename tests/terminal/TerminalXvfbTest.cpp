@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -104,6 +105,32 @@ TEST(TerminalWindow, RealKeyEventsReachTheShellAndTheAnswerIsShown) {
     const std::string session = qrt::test::TestHome() + "/xvfb.zzt";
     WriteLoopbackSession(session, peer.Port());
     EXPECT_EQ(qrt::test::RunChild("XvfbTerminal", {display.Name(), session}, 60000), 0);
+}
+
+// The password of a telnet URL on the command line is gone from the program's arguments, which every
+// local user can read, once the program has read them; the rest of the URL stays.
+TEST(TerminalCommandLine, APasswordInTheUrlLeavesTheProcessArguments) {
+    LoopbackHost host;
+    ASSERT_NE(host.Port(), 0);
+    const std::string url = "telnet://tester:s3cr3t-pw@127.0.0.1:" + std::to_string(host.Port());
+    const pid_t terminal =
+        Spawn({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", qrt::test::BinaryDir() + "/qrtterm", url});
+    ASSERT_GT(terminal, 0);
+    // Connected: the program is well past reading its arguments.
+    const auto until = qrt::test::Deadline(20000);
+    while (!host.Connected() && std::chrono::steady_clock::now() < until)
+        PumpUntil([] { return false; }, 20);
+    std::string arguments;
+    if (std::FILE* file = std::fopen(("/proc/" + std::to_string(terminal) + "/cmdline").c_str(), "rb")) {
+        char buffer[4096];
+        arguments.append(buffer, std::fread(buffer, 1, sizeof buffer, file));
+        std::fclose(file);
+    }
+    const bool connected = host.Connected();
+    qrt::test::Stop(terminal, "qrtterm");
+    ASSERT_TRUE(connected) << "qrtterm never connected";
+    EXPECT_EQ(arguments.find("s3cr3t"), std::string::npos) << arguments;
+    EXPECT_NE(arguments.find("telnet://tester@127.0.0.1:"), std::string::npos) << arguments;
 }
 
 } // namespace

@@ -207,9 +207,9 @@ TEST(File, RemoveAndRenameNeverReplace) {
     EXPECT_EQ(e.m_lOsError, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
 }
 
-// A pipe written in place never holds its writer: what its reader does not take in time fails the write
-// with the reason, the bytes that went out counted, and a reader gone fails it without the signal that
-// would end the process.
+// A pipe written in place holds its writer no longer than its reader keeps taking bytes: a reader that
+// takes nothing for a while fails the write with the reason, the bytes that went out counted, and a reader
+// gone fails it without the signal that would end the process.
 TEST(File, APipeWrittenInPlaceNeverHoldsItsWriter) {
     const std::string pipe = PathOf("in-place.pipe");
     std::filesystem::remove(pipe);

@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/RegistryTransaction.h"
 
 #include <filesystem>
 #include <string>
@@ -409,6 +410,54 @@ TEST(Registry, ConcurrentWritersLoseNothing) {
     }
     RegCloseKey(key);
     EXPECT_TRUE(std::filesystem::exists(GetRegistryDatabasePath() + "-wal"));
+}
+
+// Reads the counter and writes it back one higher, args[0] times, each time in one transaction.
+QRT_TEST_CHILD(CountInTransactions) {
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Transactions\\Counted", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                       KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return 1;
+    for (int i = 0; i < std::stoi(args.at(0)); ++i) {
+        const LONG rc = RegTransaction([key]() -> LONG {
+            DWORD count = 0, size = sizeof count;
+            RegQueryValueEx(key, "Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size);
+            ++count;
+            return RegSetValueEx(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), 4);
+        });
+        if (rc != ERROR_SUCCESS)
+            return 2;
+    }
+    RegCloseKey(key);
+    return 0;
+}
+
+// A value read and written back in one transaction loses no other process's change made meanwhile; a
+// transaction whose body fails leaves nothing, and a call in it that fails undoes only its own part.
+TEST(Registry, TransactionsReadAndWriteAsOne) {
+    int first = qrt::test::StartChild("CountInTransactions", {"200"});
+    int second = qrt::test::StartChild("CountInTransactions", {"200"});
+    ASSERT_EQ(qrt::test::WaitChild(first, 60000), 0);
+    ASSERT_EQ(qrt::test::WaitChild(second, 60000), 0);
+    TestKey key("Transactions\\Counted");
+    DWORD count = 0, size = sizeof count;
+    ASSERT_EQ(RegQueryValueEx(key, "Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(count, 400u);
+
+    EXPECT_EQ(RegTransaction([&key]() -> LONG {
+                  SetString(key, "Undone", "x");
+                  return ERROR_CANTWRITE;
+              }),
+              ERROR_CANTWRITE);
+    EXPECT_EQ(RegQueryValueEx(key, "Undone", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegTransaction([&key]() -> LONG {
+                  SetString(key, "Kept", "y");
+                  EXPECT_EQ(RegDeleteValue(key, "Missing"), ERROR_FILE_NOT_FOUND);
+                  return RegTransaction([&key] { return SetString(key, "Inner", "z"); });
+              }),
+              ERROR_SUCCESS);
+    EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"Count", "Kept", "Inner"}));
 }
 
 TEST(Registry, SaveKeyWritesTheBranchToANewPrivateFile) {

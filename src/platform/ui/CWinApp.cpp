@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <QAbstractEventDispatcher>
@@ -25,6 +26,7 @@
 #include "platform/Module.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
+#include "platform/RegistryTransaction.h"
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CDocTemplate.h"
@@ -377,6 +379,48 @@ void CWinApp::WinHelpInternal(DWORD_PTR data, UINT command) {
         WinHelp(data, command);
 }
 
+namespace {
+
+CStringArray ReadRecentFileList(CWinApp& app, UINT maximum) {
+    CStringArray files;
+    for (UINT i = 0; i < maximum; ++i) {
+        CString file = app.GetProfileString("Recent File List", ("File" + std::to_string(i + 1)).c_str(), "");
+        if (!file.empty())
+            files.push_back(file);
+    }
+    return files;
+}
+
+// Other programs of the suite change the stored list too: a change applies to the list as stored now,
+// read and written back in one transaction, so that what another program added meanwhile stays. The
+// program's own list becomes the stored one.
+void ChangeRecentFileList(CWinApp& app, CStringArray& list, UINT maximum, bool loaded,
+                          const std::function<void(CStringArray&)>& change) {
+    CStringArray stored;
+    const auto update = [&]() -> LONG {
+        stored = ReadRecentFileList(app, maximum);
+        change(stored);
+        if (stored.size() > maximum)
+            stored.resize(maximum);
+        for (UINT i = 0; i < maximum; ++i) {
+            const CString entry = "File" + std::to_string(i + 1);
+            app.WriteProfileString("Recent File List", entry.c_str(),
+                                   i < stored.size() ? stored[i].c_str() : nullptr);
+        }
+        return ERROR_SUCCESS;
+    };
+    if (loaded && (app.m_pszRegistryKey ? RegTransaction(update) : update()) == ERROR_SUCCESS) {
+        list = std::move(stored);
+        return;
+    }
+    // Not read from the profile, or the profile cannot be written: this program's list still changes.
+    change(list);
+    if (list.size() > maximum)
+        list.resize(maximum);
+}
+
+} // namespace
+
 void CWinApp::AddToRecentFileList(LPCSTR path) {
     if (!path || !*path || m_maxRecentFiles == 0)
         return;
@@ -384,21 +428,17 @@ void CWinApp::AddToRecentFileList(LPCSTR path) {
     CString full = std::filesystem::absolute(path, error).lexically_normal().string();
     if (error)
         full = path;
-    m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), full), m_recentFiles.end());
-    m_recentFiles.insert(m_recentFiles.begin(), full);
-    if (m_recentFiles.size() > m_maxRecentFiles)
-        m_recentFiles.resize(m_maxRecentFiles);
+    ChangeRecentFileList(*this, m_recentFiles, m_maxRecentFiles, m_recentLoaded,
+                         [&full](CStringArray& files) {
+                             files.erase(std::remove(files.begin(), files.end(), full), files.end());
+                             files.insert(files.begin(), full);
+                         });
 }
 
 void CWinApp::LoadStdProfileSettings(UINT maximum) {
     // The list holds at most 16 entries (the framework's command range for it).
     m_maxRecentFiles = std::min<UINT>(maximum, 16);
-    m_recentFiles.clear();
-    for (UINT i = 0; i < m_maxRecentFiles; ++i) {
-        CString file = GetProfileString("Recent File List", ("File" + std::to_string(i + 1)).c_str(), "");
-        if (!file.empty())
-            m_recentFiles.push_back(file);
-    }
+    m_recentFiles = ReadRecentFileList(*this, m_maxRecentFiles);
     m_recentLoaded = true;
 }
 
@@ -416,7 +456,6 @@ BOOL CWinApp::OnIdle(LONG count) {
 }
 
 int CWinApp::ExitInstance() {
-    SaveStdProfileSettings();
     return CWinThread::ExitInstance();
 }
 
@@ -611,8 +650,10 @@ void CWinApp::OnOpenRecentFile(UINT id) {
     // to save the session that is open) stays in it.
     std::error_code error;
     if (!OpenDocumentFile(path.c_str()) && !std::filesystem::exists(path, error))
-        m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), path),
-                            m_recentFiles.end());
+        ChangeRecentFileList(*this, m_recentFiles, m_maxRecentFiles, m_recentLoaded,
+                             [&path](CStringArray& files) {
+                                 files.erase(std::remove(files.begin(), files.end(), path), files.end());
+                             });
 }
 
 void CWinApp::OnAppExit() {
@@ -771,11 +812,5 @@ BOOL CWinApp::WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data,
 }
 
 void CWinApp::SaveStdProfileSettings() {
-    if (!m_recentLoaded)
-        return;
-    for (UINT i = 0; i < m_maxRecentFiles; ++i) {
-        CString entry = "File" + std::to_string(i + 1);
-        WriteProfileString("Recent File List", entry.c_str(),
-                           i < m_recentFiles.size() ? m_recentFiles[i].c_str() : nullptr);
-    }
+    // Each change of the recent-file list was stored as it was made: nothing is left to write.
 }

@@ -67,8 +67,10 @@ public:
     // finds them. Entries already there and up to date are left alone.
     void EnableShellOpen();
     void RegisterShellFileTypes(BOOL compatibility = FALSE);
-    // Reads the recent-file list (at most `maximum` entries, most recent first) from the profile; the
-    // list is written back when the application ends.
+    // Reads the recent-file list (at most `maximum` entries, most recent first) from the profile. From
+    // then on each change (a file opened or saved, one found gone) is made to the list as stored at that
+    // moment and stored at once, so that programs open side by side keep each other's entries; saving
+    // at the end thus writes nothing.
     void LoadStdProfileSettings(UINT maximum = 4);
     void SaveStdProfileSettings();
     const CStringArray& GetRecentFiles() const { return m_recentFiles; }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -148,6 +149,34 @@ CString TerminalCommandLineUsage() {
            "                      window until that program asks for them\n"
            "Switches may begin with \"/\" too. A host name holds no port: a session's port is set in its\n"
            "connection's settings.\n";
+}
+
+void HidePasswordsInArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        char* argument = argv[i];
+        if (strncasecmp(argument, "telnet:", 7) != 0)
+            continue;
+        // The log-in is read as the session reads it: after the slashes, up to the last "@" before the
+        // next slash, the password after its first ":".
+        char* at = argument + 7;
+        while (*at == '/')
+            ++at;
+        char* sign = nullptr;
+        for (char* c = at; *c && *c != '/'; ++c)
+            if (*c == '@')
+                sign = c;
+        if (!sign)
+            continue;
+        char* colon = std::find(at, sign, ':');
+        if (colon == sign)
+            continue;
+        // The rest moves over the password and the bytes it leaves are cleared, so that no part of it
+        // stays in the process's memory of its arguments.
+        const std::size_t tail = std::strlen(sign) + 1;
+        const std::size_t gone = static_cast<std::size_t>(sign - colon);
+        std::memmove(colon, sign, tail);
+        std::memset(colon + tail, 0, gone);
+    }
 }
 
 CString CommandTextFromArguments(const std::vector<std::string>& arguments) {

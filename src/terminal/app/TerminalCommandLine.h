@@ -63,6 +63,11 @@ CString TerminalCommandLineUsage();
 // stays one word that reads back as it was, whatever it holds, and can never add a switch.
 CString CommandTextFromArguments(const std::vector<std::string>& arguments);
 
+// Takes the password of each "telnet://user:password@host" argument out of the process's own arguments
+// once they were read: overwritten in place, since every local user can read them (ps,
+// /proc/PID/cmdline) for as long as the program runs. The argument becomes "telnet://user@host".
+void HidePasswordsInArguments(int argc, char** argv);
+
 // A container starts the program with "/Embedding", the in-place channel's name and the object's file
 // (empty: a new session to be saved into it). Takes the name and the file out of the arguments and leaves
 // the switch for the framework; FALSE (arguments untouched) when the switch is not followed by a channel.

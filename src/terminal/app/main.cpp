@@ -11,6 +11,7 @@ CZnltermApp theApp;
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    HidePasswordsInArguments(argc, argv);
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-help" || arguments[0] == "-h")) {
         std::fputs(TerminalCommandLineUsage().c_str(), stdout);
         return 0;

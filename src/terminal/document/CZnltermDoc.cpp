@@ -21,6 +21,7 @@
 #include "platform/MessageTargets.h"
 #include "platform/Sockets.h"
 #include "platform/Threads.h"
+#include "platform/WriteBehind.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
@@ -175,6 +176,7 @@ CZnltermDoc::~CZnltermDoc() {
             CReadThread::FreeBlock(msg.lParam);
     }
     qrt::UnregisterMessageTarget(m_hReaderWindow);
+    m_pCaptureBehind.reset();
     if (m_pCaptureFile)
         m_pCaptureFile->Close();
 }

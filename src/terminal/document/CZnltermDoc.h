@@ -51,6 +51,7 @@ class IScriptSession;
 class CTerminalSettings;
 class CFile;
 class FileStream;
+class WriteBehind;
 class CFont;
 class CZnltermDoc;
 class ITeComms;
@@ -881,6 +882,8 @@ private:
     // Capture.
     BOOL m_bCapturing = FALSE;
     std::unique_ptr<CFile> m_pCaptureFile;
+    // What a pipe, terminal or device as the capture file has not taken yet, written at its reader's pace.
+    std::unique_ptr<WriteBehind> m_pCaptureBehind;
     CString m_strCaptureBuffer;
     BOOL m_bCaptureInNamedFile = FALSE; // the buffer is the named capture file, kept at the stop
     // The named capture file as capture opened it (at the start, or again after the connection closed),

@@ -23,6 +23,7 @@
 #include "platform/RegisteredNames.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TempFiles.h"
+#include "platform/WriteBehind.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
@@ -353,27 +354,42 @@ UINT CZnltermDoc::GetCaptureNoticeMessage() {
 }
 
 void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
-    if (!m_bCapturing || length == 0)
+    // Nothing to write but what a pipe, terminal or device whose reader stopped or went did not take.
+    if (!m_bCapturing || (length == 0 && !(m_pCaptureBehind && m_pCaptureBehind->Ended())))
         return;
     CString failed; // the file that stopped taking writes, when it is no longer the capture's buffer
     if (m_captureHeld.empty()) {
         CString fault;
         if (m_pCaptureFile || ReopenCaptureFile(&fault)) {
-            try {
-                m_pCaptureFile->Write(data, length);
-                m_pCaptureFile->Flush();
-                m_nCaptureKept += length;
-                return;
-            } catch (const CException& e) {
-                fault = e.GetReason();
-            }
-            // What a pipe, terminal or device took is with whoever reads it: only the rest is held. What a
-            // failed write may have left in a file behind the capture's bytes is not read back.
             if (m_pCaptureFile->IsSpecial()) {
-                const UINT sent = std::min(m_pCaptureFile->GetLastWriteCount(), length);
-                data += sent;
-                length -= sent;
-            } else if (m_bCaptureInNamedFile && m_pCaptureNamed && !m_pCaptureNamed->IsAtName()) {
+                // A pipe, terminal or device takes the capture at its reader's pace, however slow, from a
+                // thread of its own: the window never waits on it. What its reader has not taken when it
+                // stops or goes, or falls too far behind, is held before the block, in order; what it took
+                // is with whoever reads it. The window hears at once when the reader stops or goes, whether
+                // or not more comes.
+                if (!m_pCaptureBehind)
+                    m_pCaptureBehind = std::make_unique<WriteBehind>(
+                        *m_pCaptureFile, kHeldLimit, [window = m_hReaderWindow] {
+                            ::PostMessage(window, GetCaptureNoticeMessage(), 0, 0);
+                        });
+                if (m_pCaptureBehind->Write(data, length))
+                    return;
+                fault = m_pCaptureBehind->Reason();
+                m_captureHeld = m_pCaptureBehind->TakeUnsent();
+                m_pCaptureBehind.reset();
+            } else {
+                try {
+                    m_pCaptureFile->Write(data, length);
+                    m_pCaptureFile->Flush();
+                    m_nCaptureKept += length;
+                    return;
+                } catch (const CException& e) {
+                    fault = e.GetReason();
+                }
+            }
+            // What a failed write may have left in a file behind the capture's bytes is not read back.
+            if (!m_pCaptureFile->IsSpecial() && m_bCaptureInNamedFile && m_pCaptureNamed &&
+                !m_pCaptureNamed->IsAtName()) {
                 // Moved away before it stopped taking writes: only the open file still reaches what it
                 // holds. It is read back now, and its old name is never written (the stop sees the
                 // named stream gone from it and keeps the capture in the documents).
@@ -498,6 +514,8 @@ void CZnltermDoc::PostCaptureNotice(const CString& text) {
 }
 
 void CZnltermDoc::ShowCaptureNotice() {
+    if (m_pCaptureBehind && m_pCaptureBehind->Ended())
+        WriteCapture(reinterpret_cast<const BYTE*>(""), 0); // hands the capture on, and says so
     const CString text = std::move(m_strCaptureNotice);
     m_strCaptureNotice.clear();
     if (!text.empty())
@@ -581,6 +599,19 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
         }
     }
     // Every block was flushed as it was written: nothing is left for the close to fail on.
+    // A reader slower than the host gets the rest before its file closes, the windows drawn meanwhile;
+    // what a reader that stops or goes did not take is kept with the capture.
+    // Moved out first: nothing the windows do meanwhile hands the capture on under the wait.
+    if (const std::unique_ptr<WriteBehind> behind = std::move(m_pCaptureBehind)) {
+        const bool drawn = !qrt::ui::IsProgramEnding() && AfxGetApp();
+        if (!behind->Finish([drawn] {
+                if (drawn)
+                    KeepWindowsDrawn(0);
+            })) {
+            m_strCaptureFault = behind->Reason();
+            m_captureHeld = behind->TakeUnsent() + m_captureHeld;
+        }
+    }
     if (m_pCaptureFile) {
         m_pCaptureFile->Abort();
         m_pCaptureFile.reset();

@@ -19,6 +19,7 @@
 #include "platform/RegisteredNames.h"
 #include "platform/Transport.h"
 #include "platform/Variant.h"
+#include "platform/WriteBehind.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CView.h"
@@ -443,7 +444,10 @@ void CZnltermDoc::CloseConnection(BOOL fromDocument) {
     EndReadThread();
     // Capture stays on across the gap: what the next connection receives goes on at the file's end. A
     // file removed meanwhile stays open: its data goes with its last descriptor, and the stop reads it back.
-    if (m_bCapturing && m_pCaptureFile && m_pCaptureFile->IsAtItsPath()) {
+    // A pipe, terminal or device whose reader has yet to take what the host sent stays open for it.
+    if (m_bCapturing && m_pCaptureFile && m_pCaptureFile->IsAtItsPath() &&
+        !(m_pCaptureBehind && m_pCaptureBehind->Held() > 0)) {
+        m_pCaptureBehind.reset();
         m_pCaptureFile->Close();
         m_pCaptureFile.reset();
     }

@@ -369,8 +369,7 @@ TEST_F(FrameTest, SaveOpenRecentFilesAndTheSavePrompt) {
     EXPECT_EQ(doc->m_text, "second text");
     EXPECT_EQ(app->GetRecentFiles().front(), second);
 
-    // The recent-file list is kept in the profile; a file that is gone leaves it.
-    app->SaveStdProfileSettings();
+    // The recent-file list is kept in the profile as it changes; a file that is gone leaves it.
     app->LoadStdProfileSettings(4);
     ASSERT_EQ(app->GetRecentFiles().size(), 2u);
     EXPECT_EQ(app->GetRecentFiles()[1], path);
@@ -550,6 +549,33 @@ TEST_F(FrameTest, AFailingCommandIsShownOnceAndTheProgramGoesOn) {
     qrt::ui::ProcessPendingEvents();
     EXPECT_EQ(window.worked, 1);
     window.DestroyWindow();
+}
+
+// A second program of the same kind, open beside the test's: it reads the list at its start, opens the
+// file args[0] and ends.
+QRT_TEST_CHILD(SecondProgramOpensAFile) {
+    CNotesApp app;
+    app.SetRegistryKey("Quorbis Tests");
+    app.LoadStdProfileSettings(4);
+    app.AddToRecentFileList(args.at(0).c_str());
+    app.ExitInstance();
+    return app.GetRecentFiles().empty() ? 1 : 0;
+}
+
+// Programs open side by side each add what they open to the list as stored then: the one that ends last
+// keeps what the other added meanwhile, also when it opened nothing itself.
+TEST_F(FrameTest, RecentFilesOfProgramsOpenSideBySideAreAllKept) {
+    const CString first = qrt::test::TestHome() + "/first.qnt";
+    const CString second = qrt::test::TestHome() + "/second.qnt";
+    ASSERT_EQ(qrt::test::RunChild("SecondProgramOpensAFile", {first}), 0);
+    app->ExitInstance(); // opened nothing
+    app->LoadStdProfileSettings(4);
+    EXPECT_EQ(app->GetRecentFiles(), CStringArray{first});
+    ASSERT_EQ(qrt::test::RunChild("SecondProgramOpensAFile", {second}), 0);
+    app->AddToRecentFileList(first.c_str()); // its own list, read before the other's add: first alone
+    app->ExitInstance();
+    app->LoadStdProfileSettings(4);
+    EXPECT_EQ(app->GetRecentFiles(), (CStringArray{first, second}));
 }
 
 // A terminate request from outside is the user's close: unsaved work is asked about and the program

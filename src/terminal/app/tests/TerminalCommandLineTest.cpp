@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "support/TestSupport.h"
 
 namespace {
@@ -248,8 +251,6 @@ TEST(CommandLine, HostsAndTelnetUrlsFromTheDesktop) {
     EXPECT_FALSE(ParseHostOrTelnetUrl("+4930123", "telnet", host, port));
 }
 
-} // namespace
-
 TEST(CommandLine, AContainersChannelAndObjectFileAreTakenFromTheArguments) {
     struct Case {
         std::vector<std::string> arguments;
@@ -281,3 +282,38 @@ TEST(CommandLine, AContainersChannelAndObjectFileAreTakenFromTheArguments) {
         }
     }
 }
+
+// The password of a telnet URL leaves the process's arguments; the bytes it held are cleared, and every
+// other argument is left as it was.
+TEST(CommandLine, PasswordsLeaveTheProcessArguments) {
+    struct Case {
+        const char* argument;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"telnet://alice:pw@host:2323", "telnet://alice@host:2323"},
+        {"TELNET:alice:p:w@host/x", "TELNET:alice@host/x"},
+        {"telnet://alice:p@ss@host", "telnet://alice@host"},
+        {"telnet://alice@host", "telnet://alice@host"},
+        {"telnet://host:23/a:b@c", "telnet://host:23/a:b@c"},
+        {"alice:pw@host", "alice:pw@host"},
+        {"-name=a:b@c", "-name=a:b@c"},
+    };
+    for (const Case& c : cases) {
+        std::string program = "qrtterm";
+        std::string argument = c.argument;
+        std::string next = "-s";
+        // As the kernel lays them out: one after another, each ended by a NUL.
+        std::string area = program + '\0' + argument + '\0' + next + '\0';
+        char* argv[] = {area.data(), area.data() + program.size() + 1,
+                        area.data() + program.size() + argument.size() + 2, nullptr};
+        HidePasswordsInArguments(3, argv);
+        EXPECT_STREQ(argv[1], c.after) << c.argument;
+        EXPECT_STREQ(argv[2], "-s") << c.argument;
+        EXPECT_EQ(std::string(argv[1] + std::strlen(argv[1]), argument.size() - std::strlen(argv[1])),
+                  std::string(argument.size() - std::strlen(argv[1]), '\0'))
+            << c.argument;
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // fails keeps the data and says where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -983,10 +984,53 @@ bool ReturnsByItself(int reader, const std::function<void()>& call, std::string&
     return !held;
 }
 
-// A named pipe whose reader stops taking the data never holds the window: what the pipe does not take at
-// once is held as for a file that stops taking writes (the person told at once, the data kept), and the
-// stop, the program's end included, does not wait on it either. A reader that goes away ends nothing but
-// the pipe's part. What the reader got and what was kept make the capture, none of it lost.
+// A named pipe whose reader is slower than the host (2.5 KB/s, a pipe that holds 4 KB) gets the whole
+// capture, in order: the window never waits on it, nobody is told anything, the stop waits while it still
+// reads, and nothing is kept elsewhere.
+TEST_F(CaptureTest, ASlowPipeReaderGetsTheWholeCapture) {
+    const std::string folder = qrt::test::TestHome() + "/slow";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string pipe = folder + "/reader";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = pipe;
+    m_document.StartCapture();
+    ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
+    const std::string text = LinesFrom(0, 300);
+    std::string got;
+    std::thread slow([&] {
+        const auto until = qrt::test::Deadline(60000);
+        char buffer[1024];
+        while (got.size() < text.size() && std::chrono::steady_clock::now() < until) {
+            struct pollfd data = {reader, POLLIN, 0};
+            if (poll(&data, 1, 100) <= 0)
+                continue;
+            const ssize_t n = read(reader, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, static_cast<std::size_t>(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the reader's own pace
+        }
+    });
+    Receive(m_document, text);
+    m_document.StopCapture(TRUE);
+    slow.join();
+    close(reader);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text) << "not the capture, in order";
+    EXPECT_FALSE(std::filesystem::exists(Documents() + "/reader"));
+}
+
+// A named pipe whose reader stops taking the data never holds the window: what the pipe does not take is
+// held for it, and once the reader has taken nothing for a while it is kept as for a file that stops
+// taking writes (the person told, the data kept); the stop, the program's end included, waits no longer
+// than that either. A reader that goes away ends nothing but the pipe's part. What the reader got and
+// what was kept make the capture, none of it lost.
 TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
     const std::string folder = qrt::test::TestHome() + "/stalled";
     std::filesystem::remove_all(folder);
@@ -1030,7 +1074,7 @@ TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
         ASSERT_GE(reader, 0);
         std::string got; // what the reader took while capture ran
         CString told;
-        if (c.reader != Reader::StopsAfterTheStart)
+        if (c.reader == Reader::Goes)
             qrt::ui::ExpectMessageBox(IDOK, &told);
         const bool received = ReturnsByItself(
             reader,
@@ -1038,22 +1082,40 @@ TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
                 const std::size_t part = c.reader == Reader::Goes ? 20000 : text.size();
                 Receive(m_document, text.substr(0, part));
                 if (c.reader == Reader::Goes) {
-                    got += Drain(reader);
+                    // All of it in the pipe before its reader goes, so that the pipe loses none of it.
+                    const auto until = qrt::test::Deadline(10000);
+                    while (got.size() < part && std::chrono::steady_clock::now() < until) {
+                        struct pollfd data = {reader, POLLIN, 0};
+                        if (poll(&data, 1, 100) > 0)
+                            got += Drain(reader);
+                    }
                     close(reader);
                     reader = -1;
-                    Receive(m_document, text.substr(part));
+                    // The pipe's writer finds the reader gone at its next write, and the capture moves on.
+                    std::size_t at = part;
+                    while (at < text.size() && m_document.GetCaptureBufferFile() == pipe &&
+                           std::chrono::steady_clock::now() < until) {
+                        Receive(m_document, text.substr(at, 400));
+                        at += 400;
+                        PumpUntil([&] { return m_document.GetCaptureBufferFile() != pipe; }, 50);
+                    }
+                    Receive(m_document, text.substr(std::min(at, text.size())));
                 }
             },
             got);
         EXPECT_TRUE(received) << "the window was held until the pipe was emptied";
         EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
-        if (c.reader != Reader::StopsAfterTheStart) {
+        if (c.reader == Reader::Goes) {
             EXPECT_TRUE(Says(told, pipe + "\ncannot be written: "));
-            EXPECT_TRUE(Says(told, c.reader == Reader::Goes ? "Broken pipe" : "takes no more data"));
+            EXPECT_TRUE(Says(told, "Broken pipe"));
         }
-        // The reader takes what the pipe holds, and then stops again: the stop fills it once more.
-        if (reader >= 0)
-            got += Drain(reader);
+        // The reader takes once what the pipe holds, and then stops again: the stop fills it once more.
+        if (reader >= 0) {
+            char once[65536];
+            const ssize_t n = read(reader, once, sizeof once);
+            if (n > 0)
+                got.append(once, static_cast<std::size_t>(n));
+        }
         std::string atStop;
         CString stopped;
         if (c.mayAsk)
@@ -1069,15 +1131,19 @@ TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
         EXPECT_TRUE(stoppedByItself) << "the stop was held until the pipe was emptied";
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
         EXPECT_TRUE(Says(c.mayAsk ? stopped : CString(line), kept));
+        if (c.reader == Reader::Stops) {
+            EXPECT_TRUE(Says(stopped, "the program reading it takes no more data"));
+        }
         if (reader >= 0) {
             atStop += Drain(reader);
             close(reader);
         }
-        // What the pipe had not taken is kept whole, though the stop put a part of it into the pipe.
         EXPECT_LT(got.size(), text.size());
         EXPECT_EQ(text.substr(0, got.size()), got);
-        EXPECT_TRUE(Holds(kept, text.substr(got.size())));
         EXPECT_EQ(text.substr(got.size(), atStop.size()), atStop);
+        // What the pipe had not taken is kept whole: after what it took, as the capture wrote into it;
+        // a capture delivered into it at the stop is kept whole, though the stop put a part of it there.
+        EXPECT_TRUE(Holds(kept, text.substr(got.size() + (c.reader == Reader::Stops ? atStop.size() : 0))));
         std::filesystem::remove(kept);
     }
 }
