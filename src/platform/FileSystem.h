@@ -145,9 +145,9 @@ private:
 // for a link that is not followed.
 BOOL FollowLinksForWriting(LPCSTR name, CString& target, CString* reason = nullptr);
 
-// Why the last whole-file write of this thread (FileReplacement, CopyFile, WriteFileReplacing) failed, in
-// the system's words ("No space left on device") or plainer ones ("a named pipe ..."), for the user;
-// empty after one that succeeded.
+// Why the last whole-file write of this thread (FileReplacement, CopyFile, WriteFileReplacing,
+// AppendToFile) failed, in the system's words ("No space left on device") or plainer ones ("a named
+// pipe ..."), for the user; empty after one that succeeded.
 CString FileErrorReason();
 
 // What the last call of this thread that replaced a file could not keep of it (its owner or group), for
@@ -173,9 +173,9 @@ BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes,
 
 // Appends bytes at the end of a file, for logs. The folders on the way are walked as FileReplacement
 // walks them; a link at the path is never followed (the call fails), so a log in a shared folder cannot
-// be turned onto another file, nor is another user's file there or a set-ID file written into. With
-// create a missing file is made, readable and writable by its owner only. FALSE with the last error on
-// failure.
+// be turned onto another file, nor is another user's file there, a second name of a file there, or a
+// set-ID file written into. With create a missing file is made, readable and writable by its owner only.
+// FALSE with the last error and FileErrorReason() on failure.
 BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create);
 
 // Finds the entries of one folder whose names match the pattern after the last "/" ("*" any run, "?" one

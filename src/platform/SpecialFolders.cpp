@@ -27,9 +27,18 @@ bool IsAbsolute(const CString& path) {
     return !path.empty() && path[0] == '/';
 }
 
+// Run as root, a folder the environment names is taken only when no other user owns it or may write to it
+// or to a folder above it: sudo -E hands root the environment of the user who ran it, and with it her
+// HOME, TMPDIR and XDG folders, where she could swap in what root then writes through.
+bool TrustedFromEnvironment(const CString& folder) {
+    return IsAbsolute(folder) && UntrustedByRoot(folder).empty();
+}
+
+// The home folder from the environment, else (or, run as root, when it is not root's alone) from the
+// password database.
 CString HomeFolder() {
     CString home = Environment("HOME");
-    if (IsAbsolute(home))
+    if (TrustedFromEnvironment(home))
         return home;
     struct passwd entry {};
     struct passwd* found = nullptr;
@@ -49,7 +58,7 @@ CString Join(CString folder, const char* name) {
 // relative ones are to be ignored), else the default below the home folder.
 CString BaseFolder(const char* variable, const char* defaultBelowHome) {
     CString value = Environment(variable);
-    return IsAbsolute(value) ? value : Join(HomeFolder(), defaultBelowHome);
+    return TrustedFromEnvironment(value) ? value : Join(HomeFolder(), defaultBelowHome);
 }
 
 // One entry of $XDG_CONFIG_HOME/user-dirs.dirs, written by xdg-user-dirs as shell assignments of the form
@@ -84,7 +93,7 @@ CString UserDirsEntry(const char* variable) {
 
 CString UserFolder(const char* variable, const char* defaultBelowHome) {
     CString value = Environment(variable);
-    if (IsAbsolute(value))
+    if (TrustedFromEnvironment(value))
         return value;
     value = UserDirsEntry(variable);
     return value.empty() ? Join(HomeFolder(), defaultBelowHome) : value;
@@ -145,6 +154,10 @@ CString GetDesktopFolder() {
     return UserFolder("XDG_DESKTOP_DIR", "Desktop");
 }
 
+CString GetUserConfigHome() {
+    return BaseFolder("XDG_CONFIG_HOME", ".config");
+}
+
 CString GetUserDataHome() {
     return BaseFolder("XDG_DATA_HOME", ".local/share");
 }
@@ -167,10 +180,11 @@ CString GetPrivateTempFolder() {
     CString runtime = Environment("XDG_RUNTIME_DIR");
     // The runtime folder must itself be private; a stale or foreign one is passed over, as the XDG
     // base-directory rules ask, for the folder below /tmp.
-    if (IsAbsolute(runtime) && IsPrivateFolder(runtime, false))
+    const CString temporary = Environment("TMPDIR");
+    if (TrustedFromEnvironment(runtime) && IsPrivateFolder(runtime, false))
         folder = Join(runtime, kSuiteFolder);
     else
-        folder = Join(IsAbsolute(Environment("TMPDIR")) ? Environment("TMPDIR") : CString("/tmp"),
+        folder = Join(TrustedFromEnvironment(temporary) ? temporary : CString("/tmp"),
                       (CString(kSuiteFolder) + "-" + std::to_string(geteuid())).c_str());
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         SetLastError(ErrorFromErrno(errno));
