@@ -4,6 +4,7 @@
 #include "platform/HeldPath.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include <fcntl.h>
@@ -110,7 +111,7 @@ BOOL FileStream::Open(LPCSTR name, Mode mode, DWORD newFileMode, Special special
             return TRUE;
         }
         // Written in place: the file that was judged, or nothing.
-        if (const CString refused = RefusalInSharedFolder(found, path.FolderStatus()); !refused.empty())
+        if (const CString refused = RefusalToWriteInPlace(found, path.FolderStatus()); !refused.empty())
             return Fail(EACCES, ERROR_ACCESS_DENIED, refused);
         if (found.st_mode & (S_ISUID | S_ISGID))
             return Fail(EACCES, ERROR_ACCESS_DENIED, "a set-user-ID or set-group-ID file");
@@ -183,6 +184,22 @@ BOOL FileStream::Commit() {
     if (close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
     return error ? Fail(error, ErrorFromErrno(error)) : TRUE;
+}
+
+BOOL FileStream::CommitUnder(const CString& name) {
+    if (m_mode != Mode::Create || !m_bMade || m_folder < 0 || name.empty() || name.find('/') != CString::npos)
+        return Fail(EINVAL, ERROR_INVALID_PARAMETER);
+    int result = renameat2(m_folder, m_strMadeName.c_str(), m_folder, name.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // File systems without the no-replace rename still refuse a link over an existing name.
+        result = linkat(m_folder, m_strMadeName.c_str(), m_folder, name.c_str(), 0);
+        if (result == 0)
+            unlinkat(m_folder, m_strMadeName.c_str(), 0);
+    }
+    if (result != 0)
+        return Fail(errno, errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
+    m_strMadeName = name;
+    return Commit();
 }
 
 void FileStream::Abandon() {

@@ -1,9 +1,10 @@
 // A file the user names, opened to be written a piece at a time: a capture, a received file, a print to
 // a file. It makes FileReplacement's decisions (FileSystem.h) on what it holds open, never on a second
 // look at the name:
-// - in a sticky world-writable folder (/tmp) a symbolic link, in any part of the name, is followed only
-//   when the process or the folder's owner made it, and a file, pipe or device is written only when the
-//   process or the folder's owner made it; elsewhere links are followed;
+// - in a folder that other users may write to (/tmp, sticky or not, or writable by a group others are
+//   in) a symbolic link, in any part of the name, is followed only when the process or the folder's owner
+//   made it, a file, pipe or device is written only when the process or the folder's owner made it, and
+//   a file with more than one name is not written in place; elsewhere links are followed;
 // - a file is created exclusively in the folder held open, never through a link planted at its name;
 // - a file written in place is the one that was judged: it is opened without following a link and
 //   checked to be the same file, and one with set-user-ID or set-group-ID bits is refused;
@@ -73,6 +74,9 @@ public:
     // Replace: moves the new file over the name (FALSE with the last error and Reason; it is removed
     // then). Otherwise writes the data to the disk and closes the descriptor if it was not taken.
     BOOL Commit();
+    // Create: gives the file made its final name in the folder it was made in (held since Open), never
+    // over a name already there (ERROR_FILE_EXISTS, and the file stays as it was), then commits.
+    BOOL CommitUnder(const CString& name);
     // Closes; removes the new file of a Replace, and the file a Create or Append made (if the name still
     // leads to it), so that a stream given up leaves nothing of its own.
     void Abandon();

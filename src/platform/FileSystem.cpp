@@ -568,11 +568,14 @@ BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes, FileReplacement::Li
 }
 
 BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create) {
+    t_fileErrorReason.clear();
     if (!path || !*path) {
+        t_fileErrorReason = "no file was named";
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const auto fail = [](int errnoValue) {
+    const auto fail = [](int errnoValue, const CString& reason = {}) {
+        t_fileErrorReason = reason.empty() ? SystemWords(errnoValue) : reason;
         SetLastError(errnoValue == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errnoValue));
         return FALSE;
     };
@@ -581,7 +584,7 @@ BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create) {
     for (int look = 0; look < 3 && fd < 0; ++look) {
         HeldPath held;
         if (!held.Walk(path, HeldPath::LastLink::Keep))
-            return fail(held.Error());
+            return fail(held.Error(), held.Reason());
         if (!held.Exists()) {
             if (!create)
                 return fail(ENOENT);
@@ -593,10 +596,13 @@ BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create) {
         }
         const struct stat& found = held.Status();
         if (S_ISLNK(found.st_mode))
-            return fail(ELOOP);
-        if (!RefusalInSharedFolder(found, held.FolderStatus()).empty() ||
-            (found.st_mode & (S_ISUID | S_ISGID)))
-            return fail(EACCES);
+            return fail(ELOOP, "a link, which a log is never written through");
+        if (S_ISDIR(found.st_mode))
+            return fail(EISDIR, "a folder, not a file");
+        if (const CString refused = RefusalToWriteInPlace(found, held.FolderStatus()); !refused.empty())
+            return fail(EACCES, refused);
+        if (found.st_mode & (S_ISUID | S_ISGID))
+            return fail(EACCES, "a set-user-ID or set-group-ID file");
         fd = openat(held.Folder(), held.Name().c_str(),
                     O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0 && errno != ENOENT && errno != ELOOP)
@@ -609,14 +615,12 @@ BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create) {
         }
     }
     if (fd < 0)
-        return fail(EAGAIN);
+        return fail(EAGAIN, "it was replaced again and again while it was being opened");
     const bool ok = WriteAll(fd, bytes.data(), bytes.size());
     const int savedErrno = errno;
     close(fd);
-    if (!ok) {
-        SetLastError(ErrorFromErrno(savedErrno ? savedErrno : EIO));
-        return FALSE;
-    }
+    if (!ok)
+        return fail(savedErrno ? savedErrno : EIO);
     return TRUE;
 }
 

@@ -65,12 +65,13 @@ class HeldPath;
 // replaces. Every save of a file the user names goes through here or through FileStream (FileStream.h),
 // which make the same decisions, on what they hold open, never on a second look at the name:
 // - a symbolic link is followed to the file it names (a dangling one to the file it would name), and the
-//   link stays. In a sticky world-writable folder (/tmp) a link is followed only when the process made it
-//   or the folder's owner did, as the kernel's rule for such folders says; this holds for every part of
-//   the name, the folders on the way too. Anywhere else links are followed;
-// - a file in such a folder that neither the process nor the folder's owner made is refused
-//   (ERROR_ACCESS_DENIED, Reason says why), as the kernel's rule for such folders refuses to open it:
-//   what the process writes must not become another user's;
+//   link stays. In a folder that other users may write to (/tmp, sticky or not, or writable by a group
+//   others are in) a link is followed only when the process made it or the folder's owner did, as the
+//   kernel's rule for sticky folders says; this holds for every part of the name, the folders on the way
+//   too. Anywhere else links are followed;
+// - a file (or a link kept at the name) in such a folder that neither the process nor the folder's owner
+//   made is refused (ERROR_ACCESS_DENIED, Reason says why), as the kernel's rule for sticky folders
+//   refuses to open it: what the process writes must not become another user's;
 // - the new file takes the permission bits of the file it replaces, never its set-user-ID, set-group-ID
 //   and sticky bits, and its owner and group where the process may set them (Notice then says what could
 //   not be kept, for the user); a file that is not there yet takes the given mode less the umask;
@@ -145,9 +146,9 @@ private:
 // for a link that is not followed.
 BOOL FollowLinksForWriting(LPCSTR name, CString& target, CString* reason = nullptr);
 
-// Why the last whole-file write of this thread (FileReplacement, CopyFile, WriteFileReplacing) failed, in
-// the system's words ("No space left on device") or plainer ones ("a named pipe ..."), for the user;
-// empty after one that succeeded.
+// Why the last whole-file write of this thread (FileReplacement, CopyFile, WriteFileReplacing,
+// AppendToFile) failed, in the system's words ("No space left on device") or plainer ones ("a named
+// pipe ..."), for the user; empty after one that succeeded.
 CString FileErrorReason();
 
 // What the last call of this thread that replaced a file could not keep of it (its owner or group), for
@@ -173,9 +174,9 @@ BOOL WriteFileReplacing(LPCSTR path, std::string_view bytes,
 
 // Appends bytes at the end of a file, for logs. The folders on the way are walked as FileReplacement
 // walks them; a link at the path is never followed (the call fails), so a log in a shared folder cannot
-// be turned onto another file, nor is another user's file there or a set-ID file written into. With
-// create a missing file is made, readable and writable by its owner only. FALSE with the last error on
-// failure.
+// be turned onto another file, nor is another user's file there, a second name of a file there, or a
+// set-ID file written into. With create a missing file is made, readable and writable by its owner only.
+// FALSE with the last error and FileErrorReason() on failure.
 BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create);
 
 // Finds the entries of one folder whose names match the pattern after the last "/" ("*" any run, "?" one

@@ -3,11 +3,14 @@
 
 #include <cerrno>
 #include <deque>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -35,13 +38,54 @@ std::vector<CString> SplitName(const CString& name) {
     return parts;
 }
 
-bool StickyAndWorldWritable(const struct stat& folder) {
-    return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+// Whether the group holds nobody but the folder's owner: the owner's own group (the user's private group
+// of most systems), listing no other member and no other account's group. Anything the databases cannot
+// show, or any doubt, counts as others.
+bool GroupIsOwnersAlone(gid_t group, uid_t owner) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* account = nullptr;
+    if (getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &account) != 0 || !account ||
+        account->pw_gid != group)
+        return false;
+    const CString ownerName = account->pw_name;
+    std::vector<char> groupBuffer(65536);
+    struct group groupEntry {};
+    struct group* found = nullptr;
+    if (getgrgid_r(group, &groupEntry, groupBuffer.data(), groupBuffer.size(), &found) != 0)
+        return false;
+    if (found)
+        for (char** member = found->gr_mem; *member; ++member)
+            if (ownerName != *member)
+                return false;
+    // Others whose own group it is are listed in the accounts, not in the group. The walk of the accounts
+    // is one per process at a time.
+    static std::mutex accountsGuard;
+    const std::lock_guard lock(accountsGuard);
+    bool alone = true;
+    setpwent();
+    struct passwd* other = nullptr;
+    int result = 0;
+    while ((result = getpwent_r(&entry, buffer.data(), buffer.size(), &other)) == 0 && other)
+        if (other->pw_gid == group && other->pw_uid != owner) {
+            alone = false;
+            break;
+        }
+    endpwent();
+    return alone && (result == 0 || result == ENOENT);
 }
 
-// The kernel's rule for links in sticky world-writable folders: another user's link there is a trap.
+// A folder that users other than its owner may write to: open to all (sticky or not), or to a group that
+// others may be in. There another user may plant a link or a file, or a second name of one.
+bool OthersMayWrite(const struct stat& folder) {
+    if (folder.st_mode & S_IWOTH)
+        return true;
+    return (folder.st_mode & S_IWGRP) && !GroupIsOwnersAlone(folder.st_gid, folder.st_uid);
+}
+
+// The kernel's rule for links where others may write: another user's link there is a trap.
 bool MayFollow(const struct stat& link, const struct stat& folder) {
-    return link.st_uid == geteuid() || !StickyAndWorldWritable(folder) || folder.st_uid == link.st_uid;
+    return link.st_uid == geteuid() || folder.st_uid == link.st_uid || !OthersMayWrite(folder);
 }
 
 int OpenFolderOf(const CString& name) {
@@ -61,10 +105,22 @@ CString JoinPath(const CString& folder, const CString& name) {
 }
 
 CString RefusalInSharedFolder(const struct stat& file, const struct stat& folder) {
-    if (!StickyAndWorldWritable(folder) || file.st_uid == geteuid() || file.st_uid == folder.st_uid)
+    if (file.st_uid == geteuid() || file.st_uid == folder.st_uid || !OthersMayWrite(folder))
         return {};
+    if (S_ISLNK(file.st_mode))
+        return "a link that another user made in a shared folder";
     return S_ISREG(file.st_mode) ? "a file that another user made in a shared folder"
                                  : "a pipe or device that another user made in a shared folder";
+}
+
+CString RefusalToWriteInPlace(const struct stat& file, const struct stat& folder) {
+    if (CString refused = RefusalInSharedFolder(file, folder); !refused.empty())
+        return refused;
+    // Who made a second name cannot be seen: a hard link belongs to its file's owner, whoever made it.
+    // Where others may write, any of them may have made it (the kernel stops that only when told to).
+    if (!S_ISDIR(file.st_mode) && file.st_nlink > 1 && OthersMayWrite(folder))
+        return "a file with more than one name in a shared folder (another user may have made this one)";
+    return {};
 }
 
 HeldPath::~HeldPath() {

@@ -4,11 +4,14 @@
 // for a link, or a folder for one, between the look and the write gains nothing.
 //
 // The rules are the kernel's own protections for folders that everyone may write to and only owners
-// may delete from (sticky and world-writable, as /tmp), applied whether or not the kernel applies them:
+// may delete from (as /tmp), applied whether or not the kernel applies them, and to every folder that
+// users other than its owner may write to, sticky or not:
 // - a symbolic link there is followed only when the process made it or the folder's owner did; this
 //   holds for every part of the name, the folders on the way as well as the file;
 // - a file there (or a pipe, or a device) is opened or replaced only when the process made it or the
-//   folder's owner did.
+//   folder's owner did;
+// - a file with more than one name there is not written in place: anyone who may write the folder may
+//   have made that name for a file they could not write themselves.
 #pragma once
 
 #include <sys/stat.h>
@@ -60,10 +63,13 @@ private:
     CString m_reason;
 };
 
-// Why the process may not write into, or replace, the file of that status in the folder of that status
-// (its owner is neither the process nor the folder's owner, in a folder all may write to and only owners
-// delete from); empty when it may.
+// Why the process may not write into, or replace, the file (or link) of that status in the folder of that
+// status: its owner is neither the process nor the folder's owner, in a folder that others may write to;
+// empty when it may.
 CString RefusalInSharedFolder(const struct stat& file, const struct stat& folder);
+// The same for writing into the file as it is (appending, cutting), which also refuses a file with more
+// than one name in a folder that others may write to.
+CString RefusalToWriteInPlace(const struct stat& file, const struct stat& folder);
 
 // The system's words for an errno value ("No such file or directory").
 CString SystemWordsFor(int errnoValue);

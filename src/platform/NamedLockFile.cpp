@@ -93,7 +93,8 @@ std::string NamedLockFile::Folder() {
 std::unique_ptr<NamedLockFile> NamedLockFile::Open(const std::string& kind, const std::string& name,
                                                    bool& existed) {
     std::string path = Folder() + "/" + FileNameFor(kind, name);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link: whoever put one there would have the lock's marks written where it leads.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         SetLastError(ErrorFromErrno(errno));
         return nullptr;

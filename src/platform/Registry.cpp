@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "platform/InstalledComponents.h"
+#include "platform/SpecialFolders.h"
 
 namespace {
 
@@ -397,15 +398,7 @@ CREATE INDEX IF NOT EXISTS vals_order ON vals(key, id);
 )sql";
 
 CString RegistryFolder() {
-    auto env = [](const char* name) -> std::string {
-        const char* v = std::getenv(name);
-        return v && *v ? v : "";
-    };
-    if (auto home = env("QRT_HOME"); !home.empty())
-        return home;
-    if (auto data = env("XDG_DATA_HOME"); !data.empty())
-        return data + "/quorbis";
-    return env("HOME") + "/.local/share/quorbis";
+    return GetWindowsFolder();
 }
 
 // Creates the folder and its missing parents; new folders are private to the user.
@@ -480,7 +473,8 @@ LONG OpenDatabase() {
         return ERROR_PATH_NOT_FOUND;
     std::string path = folder + "/registry.db";
     int rc = sqlite3_open_v2(path.c_str(), &g_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc != SQLITE_OK) {
         if (g_db)
             sqlite3_close_v2(g_db);

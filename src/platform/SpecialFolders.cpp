@@ -27,9 +27,65 @@ bool IsAbsolute(const CString& path) {
     return !path.empty() && path[0] == '/';
 }
 
+// Why root may not rely on a folder on the way to its settings staying where it is: one that another user
+// owns, or may write to without the sticky bit that keeps others from moving what is not theirs; a link
+// of another user's, which its owner may point elsewhere. Parts that are not there yet are made by root.
+CString AboveRootsFolder(const CString& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? CString() : path + " cannot be examined";
+    if (status.st_uid != 0)
+        return path + " (above the settings) is owned by user " + std::to_string(status.st_uid) +
+               ", not by root";
+    if (!S_ISLNK(status.st_mode) && (status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
+        return path + " (above the settings) may be written by other users";
+    return {};
+}
+
+CString Parent(const CString& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == CString::npos || slash == 0 ? CString("/") : path.substr(0, slash);
+}
+
+// Run as root, a folder the environment names is taken only when no other user owns it or may write to
+// it, nor owns a folder above it or may move it away (as named, or where the links on the way lead):
+// sudo -E hands root the environment of the user who ran it, and with it her HOME, TMPDIR and XDG
+// folders, where she could swap in what root then writes through. A name that is no folder, or not
+// there, is taken: it fails, or is made by root, as it would.
+bool TrustedFromEnvironment(const CString& folder) {
+    if (!IsAbsolute(folder))
+        return false;
+    if (geteuid() != 0)
+        return true;
+    CString path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0 &&
+        (status.st_uid != 0 || (S_ISDIR(status.st_mode) && (status.st_mode & (S_IWGRP | S_IWOTH)))))
+        return false;
+    for (CString above = Parent(path);; above = Parent(above)) {
+        if (!AboveRootsFolder(above).empty())
+            return false;
+        if (above == "/")
+            break;
+    }
+    char resolved[PATH_MAX];
+    if (realpath(Parent(path).c_str(), resolved))
+        for (CString above = resolved;; above = Parent(above)) {
+            if (!AboveRootsFolder(above).empty())
+                return false;
+            if (above == "/")
+                break;
+        }
+    return true;
+}
+
+// The home folder from the environment, else (or, run as root, when it is not root's alone) from the
+// password database.
 CString HomeFolder() {
     CString home = Environment("HOME");
-    if (IsAbsolute(home))
+    if (TrustedFromEnvironment(home))
         return home;
     struct passwd entry {};
     struct passwd* found = nullptr;
@@ -49,7 +105,7 @@ CString Join(CString folder, const char* name) {
 // relative ones are to be ignored), else the default below the home folder.
 CString BaseFolder(const char* variable, const char* defaultBelowHome) {
     CString value = Environment(variable);
-    return IsAbsolute(value) ? value : Join(HomeFolder(), defaultBelowHome);
+    return TrustedFromEnvironment(value) ? value : Join(HomeFolder(), defaultBelowHome);
 }
 
 // One entry of $XDG_CONFIG_HOME/user-dirs.dirs, written by xdg-user-dirs as shell assignments of the form
@@ -84,7 +140,7 @@ CString UserDirsEntry(const char* variable) {
 
 CString UserFolder(const char* variable, const char* defaultBelowHome) {
     CString value = Environment(variable);
-    if (IsAbsolute(value))
+    if (TrustedFromEnvironment(value))
         return value;
     value = UserDirsEntry(variable);
     return value.empty() ? Join(HomeFolder(), defaultBelowHome) : value;
@@ -145,6 +201,10 @@ CString GetDesktopFolder() {
     return UserFolder("XDG_DESKTOP_DIR", "Desktop");
 }
 
+CString GetUserConfigHome() {
+    return BaseFolder("XDG_CONFIG_HOME", ".config");
+}
+
 CString GetUserDataHome() {
     return BaseFolder("XDG_DATA_HOME", ".local/share");
 }
@@ -167,10 +227,11 @@ CString GetPrivateTempFolder() {
     CString runtime = Environment("XDG_RUNTIME_DIR");
     // The runtime folder must itself be private; a stale or foreign one is passed over, as the XDG
     // base-directory rules ask, for the folder below /tmp.
-    if (IsAbsolute(runtime) && IsPrivateFolder(runtime, false))
+    const CString temporary = Environment("TMPDIR");
+    if (TrustedFromEnvironment(runtime) && IsPrivateFolder(runtime, false))
         folder = Join(runtime, kSuiteFolder);
     else
-        folder = Join(IsAbsolute(Environment("TMPDIR")) ? Environment("TMPDIR") : CString("/tmp"),
+        folder = Join(TrustedFromEnvironment(temporary) ? temporary : CString("/tmp"),
                       (CString(kSuiteFolder) + "-" + std::to_string(geteuid())).c_str());
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         SetLastError(ErrorFromErrno(errno));
@@ -228,30 +289,6 @@ UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
 UINT GetSystemDirectory(LPSTR buffer, UINT size) {
     return WindowsFolderToBuffer(buffer, size);
 }
-
-namespace {
-
-// Why root may not rely on a folder on the way to its settings staying where it is: one that another user
-// owns, or may write to without the sticky bit that keeps others from moving what is not theirs; a link
-// of another user's, which its owner may point elsewhere. Parts that are not there yet are made by root.
-CString AboveRootsFolder(const CString& path) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? CString() : path + " cannot be examined";
-    if (status.st_uid != 0)
-        return path + " (above the settings) is owned by user " + std::to_string(status.st_uid) +
-               ", not by root";
-    if (!S_ISLNK(status.st_mode) && (status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
-        return path + " (above the settings) may be written by other users";
-    return {};
-}
-
-CString Parent(const CString& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == CString::npos || slash == 0 ? CString("/") : path.substr(0, slash);
-}
-
-} // namespace
 
 CString UntrustedByRoot(const CString& folder) {
     if (geteuid() != 0)

@@ -7,6 +7,12 @@
 // On Windows the user's profile folders always exist; here they may not yet. The folder functions
 // answer the path whether or not it exists, and create it only when asked; whoever writes into a
 // folder creates it (private folders with mode 0700).
+//
+// Run as root, a folder from HOME, TMPDIR or an XDG variable is taken only when no other user owns it or
+// may write to it, nor owns a folder above it or may write to one that is not sticky (as named, or where
+// the links lead); otherwise root's own home from the password database (or /tmp for TMPDIR) stands in,
+// as though the variable were not set. QRT_HOME is taken as named: the programs that keep root's
+// settings refuse it themselves (UntrustedByRoot) when it is not root's alone.
 #pragma once
 
 #include "platform/Types.h"
@@ -24,6 +30,9 @@ enum : int {
 CString GetPersonalFolder();
 // The user's desktop: $XDG_DESKTOP_DIR likewise, else ~/Desktop.
 CString GetDesktopFolder();
+// The user's settings folder that the desktop reads default applications from: $XDG_CONFIG_HOME
+// (~/.config).
+CString GetUserConfigHome();
 // The user's data folder that the desktop reads applications and file types from: $XDG_DATA_HOME
 // (~/.local/share).
 CString GetUserDataHome();

@@ -218,9 +218,10 @@ void CMenuCustomData::UpdateStaticItemsWithDataReadFromFile() {
 BOOL CMenuCustomData::WriteToFile() {
     FileReplacement replacement;
     CFile file;
-    const auto failed = [this] {
+    const auto failed = [this, &replacement] {
         UINT message = m_nKind == kindToolbar ? IDS_SAVE_TOOLBAR_FAILED : IDS_SAVE_POPUP_FAILED;
-        MessageBox(nullptr, SharedString(message).c_str(), nullptr, MB_OK);
+        const CString text = SharedString(message) + "\n" + m_strFileName + "\n" + replacement.Reason() + ".";
+        MessageBox(nullptr, text.c_str(), nullptr, MB_OK);
         return FALSE;
     };
     if (!file.OpenReplacement(m_strFileName.c_str(), replacement))

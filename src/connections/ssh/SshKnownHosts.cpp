@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
 
 namespace {
@@ -82,11 +83,8 @@ bool CSshKnownHosts::Add(const std::string& host, const CSshRsaKey& key) const {
     if (slash != std::string::npos && !CreatePrivateFolderPath(m_path.substr(0, slash)))
         return false;
     const std::string entry = host + " " + std::to_string(key.ModulusBytes()) + " " + KeyField(key) + "\n";
-    {
-        std::ofstream file(m_path, std::ios::app | std::ios::binary);
-        if (!file || !(file << entry) || !file.flush())
-            return false;
-    }
+    if (!AppendToFile(m_path.c_str(), entry, TRUE))
+        return false;
     // Only the user reads or changes the keys that vouch for hosts; an older, wider file is narrowed too.
     std::error_code error;
     std::filesystem::permissions(m_path,

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 
+#include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/Sockets.h"
 #include "platform/SpecialFolders.h"
@@ -63,7 +63,7 @@ void TraceNetworkEvent(int socket, int result, const char* event) {
     }
     if (!CreatePrivateFolderPath(GetApplicationDataFolder()))
         return;
-    std::ofstream file(NetworkTracePath(), std::ios::app | std::ios::binary);
-    if (file)
-        file << FormatNetworkTraceLine(date, time, socket, result, error, event);
+    // Never through a link at the trace's name, nor into another user's file: a trace is lost instead.
+    AppendToFile(NetworkTracePath().c_str(), FormatNetworkTraceLine(date, time, socket, result, error, event),
+                 TRUE);
 }

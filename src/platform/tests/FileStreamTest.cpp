@@ -201,14 +201,20 @@ TEST_F(FileStreamTest, ACFileWritesThroughAStreamAndNamesTheUsersFile) {
     EXPECT_EQ(error.m_strFileName, folder_);
 }
 
-// In a shared folder a stream writes what its user could have made there himself, and no other user's
-// file, link or pipe; a set-ID file is never written into.
+// Where other users may write (sticky or not, all of them or a group) a stream writes what its user could
+// have made there himself, and no other user's file, link or pipe, nor a second name of a file that
+// someone there may have made; a set-ID file is never written into. Folders nobody else may write to are
+// written as they are.
 TEST_F(FileStreamTest, AStreamInASharedFolderWritesOnlyWhatItsUserCouldHaveMade) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, to make other users' files and to write as them";
     const SharedFolders folders;
     const std::string target = folders["private"] + "/target";
     WriteFile(target, "root's");
+    const CString herFile = "a file that another user made in a shared folder";
+    const CString herLink = "a link that another user made in a shared folder";
+    const CString secondName =
+        "a file with more than one name in a shared folder (another user may have made this one)";
     const struct {
         const char* what;
         uid_t writer;
@@ -216,34 +222,53 @@ TEST_F(FileStreamTest, AStreamInASharedFolderWritesOnlyWhatItsUserCouldHaveMade)
         FileStream::Mode mode;
         std::string outcome; // "written", or why not
     } cases[] = {
-        {"her file in /tmp", kRoot, "tmp/her-file", FileStream::Mode::Append,
-         "a file that another user made in a shared folder"},
-        {"her file in /tmp, replaced", kRoot, "tmp/her-file", FileStream::Mode::Replace,
-         "a file that another user made in a shared folder"},
-        {"her link in /tmp", kRoot, "tmp/her-link", FileStream::Mode::Append,
-         "a link that another user made in a shared folder"},
+        {"her file in /tmp", kRoot, "tmp/her-file", FileStream::Mode::Append, herFile},
+        {"her file in /tmp, replaced", kRoot, "tmp/her-file", FileStream::Mode::Replace, herFile},
+        {"her link in /tmp", kRoot, "tmp/her-link", FileStream::Mode::Append, herLink},
         {"her link in /tmp, made new", kRoot, "tmp/her-link", FileStream::Mode::Create, "File exists"},
         {"her link for a folder in /tmp", kRoot, "tmp/her-folder-link/target", FileStream::Mode::Append,
-         "a link that another user made in a shared folder"},
+         herLink},
         {"her pipe in /tmp", kRoot, "tmp/her-pipe", FileStream::Mode::Append,
          "a pipe or device that another user made in a shared folder"},
         {"a set-user-ID file", kRoot, "tmp/set-id", FileStream::Mode::Append,
          "a set-user-ID or set-group-ID file"},
-        {"her file in an open folder", kRoot, "open/her-file", FileStream::Mode::Append, "written"},
+        {"her file in an open folder", kRoot, "open/her-file", FileStream::Mode::Append, herFile},
+        {"her link in an open folder", kRoot, "open/her-link", FileStream::Mode::Append, herLink},
+        {"her link in an open folder, replaced", kRoot, "open/her-link", FileStream::Mode::Replace, herLink},
+        {"her file in a folder her group may write", kRoot, "crew/her-file", FileStream::Mode::Append, herFile},
+        {"her link in a folder her group may write", kRoot, "crew/her-link", FileStream::Mode::Append, herLink},
+        {"a second name of root's file in /tmp", kRoot, "tmp/second-name", FileStream::Mode::Append,
+         secondName},
+        {"a second name of root's file in an open folder", kRoot, "open/second-name", FileStream::Mode::Append,
+         secondName},
+        {"a second name of his file in /tmp", kMe, "tmp/his-second-name", FileStream::Mode::Append, secondName},
+        {"her file in root's own group's folder", kRoot, "team/her-file", FileStream::Mode::Append, "written"},
+        {"a second name in root's private folder", kRoot, "private/second-name", FileStream::Mode::Append,
+         "written"},
         {"his own file in /tmp", kMe, "tmp/his-file", FileStream::Mode::Append, "written"},
         {"his new file in /tmp", kMe, "tmp/his-new-file", FileStream::Mode::Create, "written"},
     };
     const auto hers = [&folders](const std::string& name) {
         EXPECT_EQ(lchown(folders[name].c_str(), kHer, kHer), 0) << name;
     };
-    for (const char* name : {"tmp/her-file", "open/her-file"}) {
+    for (const char* name : {"tmp/her-file", "open/her-file", "crew/her-file", "team/her-file"}) {
         WriteFile(folders[name], "hers");
         hers(name);
     }
-    std::filesystem::create_symlink(target, folders["tmp/her-link"]);
-    hers("tmp/her-link");
+    for (const char* name : {"tmp/her-link", "open/her-link", "crew/her-link"}) {
+        std::filesystem::create_symlink(target, folders[name]);
+        hers(name);
+    }
     std::filesystem::create_symlink(folders["private"], folders["tmp/her-folder-link"]);
     hers("tmp/her-folder-link");
+    // Second names of root's file, as she may make them where the kernel does not stop her; one of root's
+    // own where nobody else may write.
+    for (const char* name : {"tmp/second-name", "open/second-name", "private/second-name"})
+        ASSERT_EQ(link(target.c_str(), folders[name].c_str()), 0) << name;
+    const std::string his = folders["private"] + "/his";
+    WriteFile(his, "his");
+    ASSERT_EQ(chown(his.c_str(), kMe, kMe), 0);
+    ASSERT_EQ(link(his.c_str(), folders["tmp/his-second-name"].c_str()), 0);
     ASSERT_EQ(mkfifo(folders["tmp/her-pipe"].c_str(), 0666), 0);
     hers("tmp/her-pipe");
     WriteFile(folders["tmp/set-id"], "program");
@@ -267,10 +292,13 @@ TEST_F(FileStreamTest, AStreamInASharedFolderWritesOnlyWhatItsUserCouldHaveMade)
         });
         EXPECT_EQ(answer, c.outcome);
     }
-    EXPECT_EQ(ReadFile(target), "root's");
-    EXPECT_EQ(ReadFile(folders["tmp/her-file"]), "hers");
+    // Root's own second name was written, and only that.
+    EXPECT_EQ(ReadFile(target), "root's|written");
+    EXPECT_EQ(ReadFile(his), "his");
+    for (const char* name : {"tmp/her-file", "open/her-file", "crew/her-file"})
+        EXPECT_EQ(ReadFile(folders[name]), "hers") << name;
     EXPECT_EQ(ReadFile(folders["tmp/set-id"]), "program");
-    EXPECT_EQ(ReadFile(folders["open/her-file"]), "hers|written");
+    EXPECT_EQ(ReadFile(folders["team/her-file"]), "hers|written");
     EXPECT_EQ(ReadFile(folders["tmp/his-file"]), "his|written");
     char got[16];
     EXPECT_LT(read(reader, got, sizeof got), 1);

@@ -391,7 +391,11 @@ TEST_F(FileSystem, ASaveKeepsOnlyWhatItsUserCouldHaveMadeThere) {
         {"a user over root's file in /tmp", kMe, "tmp", kRoot, 0644, "not moved: Operation not permitted"},
         {"root over its set-user-ID file in /tmp", kRoot, "tmp", kRoot, 04755, "saved 0:0 755"},
         {"root over her file in her own shared folder", kRoot, "hers", kHer, 0644, "saved 40002:40002 644"},
-        {"root over her set-ID file in an open folder", kRoot, "open", kHer, 06755, "saved 40002:40002 755"},
+        {"root over her file in an open folder", kRoot, "open", kHer, 0644, kShared},
+        {"root over its set-ID file in an open folder", kRoot, "open", kRoot, 06755, "saved 0:0 755"},
+        {"root over her file in a folder her group may write", kRoot, "crew", kHer, 0644, kShared},
+        {"root over her file in a folder of root's own group", kRoot, "team", kHer, 0644,
+         "saved 40002:40002 644"},
         {"a user over root's file in an open folder", kMe, "open", kRoot, 0666, "saved 40001:40001 666"},
     };
     int number = 0;
@@ -434,9 +438,10 @@ TEST_F(FileSystem, ASaveKeepsOnlyWhatItsUserCouldHaveMadeThere) {
             EXPECT_NE(entry.path().filename().string().rfind(".qrt-", 0), 0u) << entry.path();
 }
 
-// A link is followed where the kernel's rule for sticky world-writable folders would follow it, whether it
-// stands for the file or for a folder on the way: anywhere but in such a folder, or when its owner is the
-// saver or the folder's.
+// A link is followed where the kernel's rule for sticky world-writable folders would follow it, applied to
+// every folder others may write to (sticky or not), whether it stands for the file or for a folder on the
+// way: anywhere but in such a folder, or when its owner is the saver or the folder's. A link kept as the
+// name's last part is replaced only on the same terms, and called what it is when it is not.
 TEST_F(FileSystem, LinksInSharedFoldersAreFollowedOnlyAsTheKernelRuleSays) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, to make other users' links";
@@ -449,7 +454,9 @@ TEST_F(FileSystem, LinksInSharedFoldersAreFollowedOnlyAsTheKernelRuleSays) {
     } cases[] = {
         {"tmp", kHer, false, false}, {"tmp", kHer, true, false},  {"tmp", kRoot, false, true},
         {"tmp", kRoot, true, true},  {"hers", kHer, false, true}, {"hers", kHer, true, true},
-        {"team", kHer, false, true}, {"open", kHer, true, true},
+        {"team", kHer, false, true}, {"open", kHer, true, false}, {"open", kHer, false, false},
+        {"crew", kHer, false, false}, {"crew", kHer, true, false}, {"crew", kRoot, false, true},
+        {"open", kRoot, true, true},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -477,6 +484,10 @@ TEST_F(FileSystem, LinksInSharedFoldersAreFollowedOnlyAsTheKernelRuleSays) {
             EXPECT_EQ(ReadFile(written), "root's");
         if (!c.followed) {
             EXPECT_EQ(FileErrorReason(), "a link that another user made in a shared folder");
+            if (!c.forFolder) {
+                EXPECT_FALSE(WriteFileReplacing(link.c_str(), "saved", FileReplacement::LinkAtName::Replace));
+                EXPECT_EQ(FileErrorReason(), "a link that another user made in a shared folder");
+            }
         }
         EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
@@ -607,11 +618,13 @@ TEST_F(FileSystem, AppendNeverFollowsALinkAndCreatesOnlyWhenAsked) {
     WriteFile(In("target"), "kept");
     std::filesystem::create_symlink(In("target"), In("link"));
     EXPECT_FALSE(AppendToFile(In("link").c_str(), "planted", TRUE));
+    EXPECT_EQ(FileErrorReason(), "a link, which a log is never written through");
     EXPECT_EQ(ReadFile(In("target")), "kept");
 }
 
-// A log in a shared folder is appended to only where its writer could have made it: never through another
-// user's link standing for a folder on the way, never into her file, never into a set-ID file.
+// A log in a folder others may write to is appended to only where its writer could have made it: never
+// through another user's link standing for a folder on the way, never into her file or a second name of a
+// file, never into a set-ID file; each refusal says why.
 TEST_F(FileSystem, AppendsInSharedFoldersWriteOnlyWhatTheirWriterCouldHaveMade) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, to make other users' files and to write as them";
@@ -623,33 +636,50 @@ TEST_F(FileSystem, AppendsInSharedFoldersWriteOnlyWhatTheirWriterCouldHaveMade) 
     };
     std::filesystem::create_symlink(folders["private"], folders["tmp/her-folder-link"]);
     hers("tmp/her-folder-link");
-    WriteFile(folders["tmp/her-log"], "hers");
-    hers("tmp/her-log");
+    for (const char* name : {"tmp/her-log", "open/her-log", "crew/her-log"}) {
+        WriteFile(folders[name], "hers");
+        hers(name);
+    }
+    for (const char* name : {"tmp/second-name", "open/second-name"})
+        ASSERT_EQ(link(target.c_str(), folders[name].c_str()), 0) << name;
     WriteFile(folders["tmp/set-id"], "program");
     ASSERT_EQ(chmod(folders["tmp/set-id"].c_str(), 04755), 0);
     WriteFile(folders["tmp/his-log"], "his");
     ASSERT_EQ(chown(folders["tmp/his-log"].c_str(), kMe, kMe), 0);
+    const std::string herFile = "a file that another user made in a shared folder";
+    const std::string secondName =
+        "a file with more than one name in a shared folder (another user may have made this one)";
     const struct {
         const char* what;
         uid_t writer;
         const char* name; // in the shared folders
-        bool written;
+        std::string outcome; // "yes", or why not
     } cases[] = {
-        {"through her link for a folder", kRoot, "tmp/her-folder-link/log", false},
-        {"into her log in /tmp", kRoot, "tmp/her-log", false},
-        {"into a set-user-ID file", kRoot, "tmp/set-id", false},
-        {"into his own log in /tmp", kMe, "tmp/his-log", true},
-        {"a new log of his in /tmp", kMe, "tmp/his-new-log", true},
+        {"through her link for a folder", kRoot, "tmp/her-folder-link/log",
+         "a link that another user made in a shared folder"},
+        {"into her log in /tmp", kRoot, "tmp/her-log", herFile},
+        {"into her log in an open folder", kRoot, "open/her-log", herFile},
+        {"into her log in a folder her group may write", kRoot, "crew/her-log", herFile},
+        {"into a second name of root's log in /tmp", kRoot, "tmp/second-name", secondName},
+        {"into a second name of root's log in an open folder", kRoot, "open/second-name", secondName},
+        {"into a set-user-ID file", kRoot, "tmp/set-id", "a set-user-ID or set-group-ID file"},
+        {"into a folder", kRoot, "tmp", "a folder, not a file"},
+        {"into his own log in /tmp", kMe, "tmp/his-log", "yes"},
+        {"a new log of his in /tmp", kMe, "tmp/his-new-log", "yes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = folders[c.name];
-        EXPECT_EQ(
-            RunAs(c.writer, [&] { return AppendToFile(name.c_str(), "|appended", TRUE) ? "yes" : "no"; }),
-            c.written ? "yes" : "no");
+        EXPECT_EQ(RunAs(c.writer,
+                        [&] {
+                            return AppendToFile(name.c_str(), "|appended", TRUE) ? std::string("yes")
+                                                                                 : FileErrorReason();
+                        }),
+                  c.outcome);
     }
     EXPECT_EQ(ReadFile(target), "root's");
-    EXPECT_EQ(ReadFile(folders["tmp/her-log"]), "hers");
+    for (const char* name : {"tmp/her-log", "open/her-log", "crew/her-log"})
+        EXPECT_EQ(ReadFile(folders[name]), "hers") << name;
     EXPECT_EQ(ReadFile(folders["tmp/set-id"]), "program");
     EXPECT_EQ(ReadFile(folders["tmp/his-log"]), "his|appended");
     EXPECT_EQ(ReadFile(folders["tmp/his-new-log"]), "|appended");

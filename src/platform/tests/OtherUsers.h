@@ -47,8 +47,9 @@ inline std::string RunAs(uid_t user, const std::function<std::string()>& call) {
 }
 
 // Folders under a fresh one in /tmp that every user may pass through: "tmp" as /tmp is (root's, sticky,
-// world-writable), "hers" (sticky and world-writable, hers), "team" (sticky, writable by its group only),
-// "open" (world-writable, not sticky) and "private" (root's alone).
+// world-writable), "hers" (sticky and world-writable, hers), "team" (sticky, writable by root's own group
+// only), "crew" (root's, writable by her group), "open" (world-writable, not sticky) and "private"
+// (root's alone).
 struct SharedFolders {
     SharedFolders() {
         char made[] = "/tmp/qrt-users-XXXXXX";
@@ -59,6 +60,7 @@ struct SharedFolders {
         Make("tmp", kRoot, 01777);
         Make("hers", kHer, 01777);
         Make("team", kRoot, 01770);
+        Make("crew", kRoot, 0770, kHer);
         Make("open", kRoot, 0777);
         Make("private", kRoot, 0700);
     }
@@ -68,9 +70,10 @@ struct SharedFolders {
 
     std::string operator[](const std::string& name) const { return base + "/" + name; }
 
-    void Make(const std::string& name, uid_t owner, mode_t mode) const {
+    // The group is the owner's own unless named.
+    void Make(const std::string& name, uid_t owner, mode_t mode, gid_t group = gid_t(-1)) const {
         mkdir((*this)[name].c_str(), 0700);
-        chown((*this)[name].c_str(), owner, owner);
+        chown((*this)[name].c_str(), owner, group == gid_t(-1) ? owner : group);
         chmod((*this)[name].c_str(), mode);
     }
 

@@ -1,12 +1,17 @@
 #include "platform/SpecialFolders.h"
 
 #include "EnvironmentTestSupport.h"
+#include "OtherUsers.h"
+#include "platform/NamedLockFile.h"
+#include "platform/Registry.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +91,81 @@ TEST_F(SpecialFolders, WindowsFolderFollowsQrtHomeElseDataHome) {
     EXPECT_EQ(buffer, home);
     EXPECT_EQ(ModeOf(home), 0700u);
     EXPECT_EQ(GetSystemDirectory(buffer, sizeof buffer), home.size());
+}
+
+// Run as root with another user's environment (sudo -E), the program keeps its settings, desktop entries,
+// lock and temporary files in root's own folders, not in hers, where she could swap in what root then
+// writes through; root's own folders from the environment are taken as before.
+TEST_F(SpecialFolders, RootTakesNoFolderOfAnotherUserFromTheEnvironment) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make another user's folders";
+    const std::string hers = Home() + "/her-home";
+    std::filesystem::create_directories(hers + "/tmp");
+    ASSERT_EQ(chown(hers.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+    ASSERT_EQ(chown((hers + "/tmp").c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+    const std::string open = Home() + "/open-to-all";
+    std::filesystem::create_directories(open);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    const std::string roots = Home() + "/roots-own";
+    std::filesystem::create_directories(roots);
+    const struct passwd* root = getpwuid(0);
+    ASSERT_NE(root, nullptr);
+    const std::string rootHome = root->pw_dir;
+    Set("QRT_HOME", nullptr);
+    Set("XDG_RUNTIME_DIR", nullptr);
+
+    for (const std::string& given : {hers, open + "/x", roots}) {
+        SCOPED_TRACE(given);
+        const bool taken = given == roots;
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"})
+            Set(name, nullptr);
+        Set("HOME", given.c_str());
+        const std::string home = taken ? given : rootHome;
+        EXPECT_EQ(GetApplicationDataFolder(), home + "/.local/share/quorbis");
+        EXPECT_EQ(GetRegistryDatabasePath(), home + "/.local/share/quorbis/registry.db");
+        EXPECT_EQ(GetUserConfigHome(), home + "/.config");
+        EXPECT_EQ(GetPersonalFolder(), home + "/Documents");
+        Set("HOME", rootHome.c_str());
+        Set("XDG_DATA_HOME", given.c_str());
+        Set("XDG_CONFIG_HOME", given.c_str());
+        Set("XDG_DOCUMENTS_DIR", given.c_str());
+        EXPECT_EQ(GetUserDataHome(), taken ? given : rootHome + "/.local/share");
+        EXPECT_EQ(GetUserConfigHome(), taken ? given : rootHome + "/.config");
+        EXPECT_EQ(GetPersonalFolder(), taken ? given : rootHome + "/Documents");
+        Set("TMPDIR", given.c_str());
+        EXPECT_EQ(GetPrivateTempFolder(), (taken ? given : std::string("/tmp")) + "/quorbis-0");
+    }
+}
+
+// A lock file is never opened through a link: not in root's own folder, where only root could have put
+// one, nor in a folder below her TMPDIR that root made and she moved back into her place after the
+// check (modelled here by the folder of root's made there beforehand).
+TEST_F(SpecialFolders, LockFilesAreNeverOpenedThroughALink) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make another user's folder";
+    const std::string victim = Home() + "/roots-file";
+    qrt::test::WriteFile(victim, "secret");
+    ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+    const std::string hers = Home() + "/her-tmp";
+    const std::string roots = Home() + "/root-tmp";
+    for (const std::string& folder : {hers, roots}) {
+        std::filesystem::create_directories(folder + "/quorbis-0");
+        ASSERT_EQ(chmod((folder + "/quorbis-0").c_str(), 0700), 0);
+        std::filesystem::create_symlink(victim, folder + "/quorbis-0/test-planted");
+    }
+    ASSERT_EQ(chown(hers.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+    Set("XDG_RUNTIME_DIR", nullptr);
+    for (const std::string& folder : {hers, roots}) {
+        SCOPED_TRACE(folder);
+        Set("TMPDIR", folder.c_str());
+        bool existed = false;
+        const auto lock = qrt::NamedLockFile::Open("test", "planted", existed);
+        if (lock) {
+            EXPECT_NE(qrt::NamedLockFile::Folder(), folder + "/quorbis-0");
+            std::filesystem::remove(qrt::NamedLockFile::Folder() + "/test-planted");
+        }
+        EXPECT_EQ(qrt::test::ReadFile(victim), "secret");
+    }
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "platform/FileStream.h"
+#include "platform/SpecialFolders.h"
 #include "platform/SystemLibrary.h"
 
 namespace fs = std::filesystem;
@@ -188,19 +189,18 @@ bool IsFolderPath(const CString& path) {
     return (!path.empty() && path.back() == '/') || fs::is_directory(path, error);
 }
 
-// A private folder for spool files of jobs that go to CUPS.
+// A private folder for spool files of jobs that go to CUPS, in the private temporary folder (which, run
+// as root, takes no folder of another user's from the environment).
 CString SpoolFolder() {
-    const char* base = std::getenv("XDG_RUNTIME_DIR");
-    if (!base || !*base)
-        base = std::getenv("TMPDIR");
-    if (!base || !*base)
-        base = "/tmp";
-    CString folder = CString(base) + "/qrt-spool-" + std::to_string(getuid());
+    const CString base = GetPrivateTempFolder();
+    if (base.empty())
+        return {};
+    CString folder = base + "/spool";
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     struct stat info;
     // The folder must be ours and closed to others, or spool files could be read or replaced.
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
         (info.st_mode & 077) != 0)
         return {};
     return folder;
@@ -564,27 +564,29 @@ std::unique_ptr<SpoolJob> SpoolJob::Start(const PrinterEntry& printer, const CSt
     const char* extension = rawData ? ".prn" : ".pdf";
     if (!job->m_output.empty()) {
         if (IsFolderPath(job->m_output)) {
-            // One file per job; the hidden part file reserves the number until the job ends.
+            // One file per job; the hidden part file reserves the number until the job ends. Both are
+            // made in the folder as every file the user names is written: in a folder others may write
+            // to, not through their links.
             CString folder = job->m_output;
             if (folder.back() != '/')
                 folder += '/';
             for (DWORD id = g_nextFileJob++;; id = g_nextFileJob++) {
-                CString final = folder + "job-" + std::to_string(id) + extension;
-                CString part = folder + ".job-" + std::to_string(id) + extension + ".part";
+                CString final = "job-" + std::to_string(id) + extension;
                 std::error_code error;
-                if (fs::exists(final, error))
+                if (fs::exists(folder + final, error))
                     continue;
-                int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-                if (fd < 0) {
-                    if (errno == EEXIST)
+                auto stream = std::make_unique<FileStream>();
+                if (!stream->Open((folder + "." + final + ".part").c_str(), FileStream::Mode::Create, 0644)) {
+                    if (GetLastError() == ERROR_FILE_EXISTS)
                         continue;
-                    SetLastError(ErrorFromErrno(errno));
+                    t_printerErrorText = job->m_output + ": " + stream->Reason();
                     return nullptr;
                 }
-                job->m_fd = fd;
+                job->m_fd = stream->TakeDescriptor();
+                job->m_stream = std::move(stream);
                 job->m_id = id;
-                job->m_spoolPath = part;
-                job->m_output = final;
+                job->m_finalName = final;
+                job->m_output = folder + final;
                 break;
             }
         } else {
@@ -725,18 +727,22 @@ bool SpoolJob::Finish() {
         return false;
     }
     m_fd = -1;
+    // A job file takes its number's name, or the next free one if another file took it meanwhile.
+    for (int tries = 0; m_stream && !m_finalName.empty(); ++tries) {
+        if (m_stream->CommitUnder(m_finalName))
+            return true;
+        if (GetLastError() != ERROR_FILE_EXISTS || tries == 100) {
+            t_printerErrorText = m_output + ": " + m_stream->Reason();
+            m_stream->Abandon();
+            return false;
+        }
+        m_finalName = "job-" + std::to_string(g_nextFileJob++) + (m_raw ? ".prn" : ".pdf");
+        m_output = m_output.substr(0, m_output.find_last_of('/') + 1) + m_finalName;
+    }
     if (m_stream)
         return m_stream->Commit() != FALSE;
     if (m_direct)
         return true;
-    if (!m_output.empty()) {
-        if (::rename(m_spoolPath.c_str(), m_output.c_str()) != 0) {
-            SetLastError(ErrorFromErrno(errno));
-            ::unlink(m_spoolPath.c_str());
-            return false;
-        }
-        return true;
-    }
     const CupsCalls& cups = Cups();
     const char* format = m_raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_PDF;
     const char* title = m_title.empty() ? "Untitled" : m_title.c_str();

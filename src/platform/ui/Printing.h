@@ -263,6 +263,7 @@ private:
     bool m_done = false;
     bool m_direct = false; // the destination is written in place (a device or pipe): never renamed or removed
     std::unique_ptr<FileStream> m_stream; // an output file the user names is written through it
+    CString m_finalName; // a job file in an output folder: its name there once complete
     DWORD m_id = 0;
     CString m_uuid; // the job-uuid CUPS is to give the job; empty: CUPS's own
     bool m_held = false; // CUPS holds the job until it is released

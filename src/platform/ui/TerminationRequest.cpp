@@ -406,11 +406,9 @@ CString CopyToFreeName(const CString& source, const CString& folder, const CStri
     for (int number = firstNumber; number < 1000; ++number) {
         const CString path =
             folder + "/" + stem + (number ? " (" + std::to_string(number) + ")" : CString()) + extension;
-        if (CopyFile(source.c_str(), path.c_str(), TRUE)) {
-            // Kept with nobody asked: the user's alone, whatever the copy came from.
-            ::chmod(path.c_str(), 0600);
+        // Kept with nobody asked: the user's alone from the start, whatever the copy came from.
+        if (CopyFile(source.c_str(), path.c_str(), TRUE, 0600))
             return path;
-        }
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
             return {};
     }

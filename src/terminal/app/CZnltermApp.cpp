@@ -80,19 +80,11 @@ DWORD ReadEmulatorsDword(const char* name) {
 }
 
 CString ConfigHome() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config == '/')
-        return config;
-    const char* home = std::getenv("HOME");
-    return CString(home ? home : "") + "/.config";
+    return GetUserConfigHome();
 }
 
 CString DataHome() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data == '/')
-        return data;
-    const char* home = std::getenv("HOME");
-    return CString(home ? home : "") + "/.local/share";
+    return GetUserDataHome();
 }
 
 // The folders of a colon-separated XDG list, or the fall-back when the variable is unset or empty.

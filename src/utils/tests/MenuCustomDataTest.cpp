@@ -211,10 +211,12 @@ TEST(CMenuCustomData, FileErrorsSayWhichFileAndKeepTheRecord) {
     EXPECT_FALSE(data.ReadFromFile());
     EXPECT_FALSE(data.WriteToFile());
     SetMessageBoxHandler(previous);
+    // A failed save says why, as every save does.
+    const std::string why = "\n" + HomePath("no/such/folder/menu.zzp") + "\nNo such file or directory.";
     EXPECT_EQ(shown, (std::vector<std::string>{"Unable to open specified Popup Menu file.",
-                                               "Unable to save to specified Popup Menu file.",
+                                               "Unable to save to specified Popup Menu file." + why,
                                                "Unable to open specified Configurable Toolbar file.",
-                                               "Unable to save to specified Configurable Toolbar file."}));
+                                               "Unable to save to specified Configurable Toolbar file." + why}));
 
     // A damaged file raises the archive error and changes nothing.
     AddUserEntries(data);

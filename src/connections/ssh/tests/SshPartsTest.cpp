@@ -142,6 +142,14 @@ TEST(SshParts, KnownHostsCompareWholeKeysAndKeepTheFilePrivate) {
         EXPECT_FALSE(hosts.Add(name, key)) << name;
         EXPECT_EQ(hosts.Check(name, key), CSshKnownHosts::Verdict::Unknown) << name;
     }
+
+    // A link at the file's name is not written through.
+    const std::string target = TestHome() + "/private/elsewhere";
+    WriteFile(target, "kept");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+    EXPECT_FALSE(hosts.Add("epsilon", key));
+    EXPECT_EQ(ReadFile(target), "kept");
 }
 
 TEST(SshParts, ErrorTableIsSortedAndGivesTheTexts) {

@@ -127,3 +127,18 @@ TEST(NetworkTrace, WritesOnlyWhileEnabled) {
     TraceNetworkEvent(5, 0, "Write _LOST");
     EXPECT_EQ(qrt::test::ReadFile(path), text);
 }
+
+// The trace is appended as every log is: a link put at its name leads nowhere.
+TEST(NetworkTrace, IsNeverWrittenThroughALink) {
+    const std::string path = NetworkTracePath();
+    const std::string target = qrt::test::TestHome() + "/trace-link-target";
+    qrt::test::WriteFile(target, "kept");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+    SetUserDword("Common\\Emulators", "Enable Network Logging", 1);
+    TraceNetworkEvent(5, 0, "Socket Created");
+    SetUserDword("Common\\Emulators", "Enable Network Logging", 0);
+    EXPECT_EQ(qrt::test::ReadFile(target), "kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    std::filesystem::remove(path);
+}

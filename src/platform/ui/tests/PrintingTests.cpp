@@ -4,6 +4,7 @@
 #include "platform/ui/CDC.h"
 #include "platform/ui/Printing.h"
 
+#include "platform/tests/OtherUsers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,27 @@ TEST_F(PrintingTest, FolderPrinterKeepsOneFilePerJob) {
     ASSERT_NE(first, second);
     EXPECT_EQ(qrt::test::ReadFile(folder + "/job-" + std::to_string(first) + ".prn"), "one");
     EXPECT_EQ(qrt::test::ReadFile(folder + "/job-" + std::to_string(second) + ".prn"), "two");
+}
+
+// A folder printer's folder is reached as every file the user names is: another user's link in /tmp
+// standing for it leads the job nowhere, and the job does not start.
+TEST_F(PrintingTest, AFolderPrinterIsNotLedByAnotherUsersLink) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make another user's link";
+    const qrt::test::SharedFolders folders;
+    const std::string link = folders["tmp/her-link"];
+    fs::create_symlink(folders["private"], link);
+    ASSERT_EQ(::lchown(link.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+    AddPrinter("Led", link + "/");
+    HANDLE handle = nullptr;
+    std::string name = "Led";
+    ASSERT_TRUE(OpenPrinterA(name.data(), &handle, nullptr));
+    char docName[] = "Raw test";
+    char raw[] = "RAW";
+    DOC_INFO_1A info{docName, nullptr, raw};
+    EXPECT_EQ(StartDocPrinterA(handle, 1, reinterpret_cast<LPBYTE>(&info)), 0u);
+    ClosePrinter(handle);
+    EXPECT_TRUE(fs::is_empty(folders["private"]));
 }
 
 TEST_F(PrintingTest, BadPrintersAndDocumentsAreRefused) {
