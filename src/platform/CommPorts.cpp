@@ -247,19 +247,34 @@ bool IsDeviceLocked(const CString& path, bool ownCounts, CString* refusal = null
 // write the number in two steps. Counted from the file's last change, and from the first look at it.
 constexpr auto kLockWriteGrace = std::chrono::seconds(2);
 
-// A lock file as it was read once: which file it was and the process number it held.
+// A lock file as it was read: which file it was and the process number it held. The file is held open
+// until the judgement of it is carried out, so that its inode cannot go to a file made in its place.
 struct SeenLock {
+    SeenLock() = default;
+    SeenLock(const SeenLock&) = delete;
+    SeenLock& operator=(const SeenLock&) = delete;
+    ~SeenLock() { Close(); }
+    void Close() {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+
     bool present = false;
     dev_t device = 0;
     ino_t inode = 0;
     bool regular = false;
     timespec changed{};
     pid_t owner = 0; // 0: no number (empty, half written, no lock text, or no regular file)
+    int fd = -1;
 };
 
-// Reads the lock at its name; false when the name changed files while it was read (look again).
+// Reads the lock at its name and holds it; false when the name changed files while it was read (look
+// again). A link or a pipe there is held without being followed or read.
 bool ReadLock(const CString& lock, SeenLock& seen) {
-    seen = SeenLock{};
+    seen.Close();
+    seen.present = false;
+    seen.owner = 0;
     struct stat named {};
     if (lstat(lock.c_str(), &named) != 0)
         return errno == ENOENT;
@@ -268,19 +283,17 @@ bool ReadLock(const CString& lock, SeenLock& seen) {
     seen.inode = named.st_ino;
     seen.regular = S_ISREG(named.st_mode);
     seen.changed = named.st_mtim;
-    if (!seen.regular)
-        return true;
-    const int fd = open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    seen.fd = open(lock.c_str(), (seen.regular ? O_RDONLY | O_NONBLOCK : O_PATH) | O_NOFOLLOW | O_CLOEXEC);
+    if (seen.fd < 0)
         return errno != ENOENT && errno != ELOOP;
     struct stat opened {};
-    char text[16];
-    const bool same = fstat(fd, &opened) == 0 && opened.st_dev == seen.device && opened.st_ino == seen.inode;
-    const ssize_t n = same ? read(fd, text, sizeof text) : 0;
-    close(fd);
-    if (same)
-        seen.owner = OwnerInLockText(text, n);
-    return same;
+    if (fstat(seen.fd, &opened) != 0 || opened.st_dev != seen.device || opened.st_ino != seen.inode)
+        return false;
+    if (seen.regular) {
+        char text[16];
+        seen.owner = OwnerInLockText(text, read(seen.fd, text, sizeof text));
+    }
+    return true;
 }
 
 // A process that has the file open, this one included (the writer of a lock that holds no number yet);
@@ -374,23 +387,26 @@ LockLook LookAtLock(const char* folder, const CString& lock, CString& refusal) {
     // a number holds it.
     const auto start = Clock::now();
     pid_t writer = 0;
-    while (seen.present && seen.regular && seen.owner == 0) {
-        writer = ProcessWithFileOpen(seen.device, seen.inode);
+    while (seen.regular && seen.owner == 0) {
+        const dev_t device = seen.device;
+        const ino_t inode = seen.inode;
+        seen.Close(); // this process is no writer of it
+        writer = ProcessWithFileOpen(device, inode);
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         const auto age = std::chrono::seconds(now.tv_sec - seen.changed.tv_sec) +
                          std::chrono::nanoseconds(now.tv_nsec - seen.changed.tv_nsec);
-        if ((writer == 0 && age >= kLockWriteGrace) || Clock::now() - start >= kLockWriteGrace)
-            break;
-        usleep(10000); // bounded: the writer's second step is waited for
-        const dev_t device = seen.device;
-        const ino_t inode = seen.inode;
+        const bool last = (writer == 0 && age >= kLockWriteGrace) || Clock::now() - start >= kLockWriteGrace;
+        if (!last)
+            usleep(20000); // bounded: the writer's second step is waited for
         if (!ReadLock(lock, seen))
             return LockLook::Again;
         if (!seen.present)
             return LockLook::Free;
         if (seen.device != device || seen.inode != inode)
             return LockLook::Again;
+        if (last)
+            break;
     }
     if (seen.owner == 0 && writer != 0 && writer != getpid()) {
         const CString program = ProcessName(writer);
@@ -449,7 +465,10 @@ LockResult TakeLockFile(const CString& path, CString& taken, CString& refusal) {
                 taken = lock;
                 return LockResult::StaleNotOurs;
             }
-            again = again || look == LockLook::Again;
+            if (look == LockLook::Again) { // the name changed files: looked at afresh from the first folder
+                again = true;
+                break;
+            }
         }
         if (again)
             continue;

@@ -467,6 +467,8 @@ TEST_F(SerialPlugin, ALockFileWithoutANumberIsNotStaleWhileItsWriterHasItOpen) {
     ASSERT_EQ(pipe(release), 0);
     const pid_t writer = fork();
     if (writer == 0) {
+        close(ready[0]);
+        close(release[1]);
         const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         char byte = fd >= 0 ? 'y' : 'n';
         (void)!write(ready[1], &byte, 1);
