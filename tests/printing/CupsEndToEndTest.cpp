@@ -1006,7 +1006,7 @@ TEST(CupsBackend, AHostStoredBeforeItsJudgementSaysWhyAtCupsAndInTheList) {
                               "\\\"127.0.0.1:515\\\" ends in a port (\\\":515\\\"); a host name holds none"))
         << cupsd.Log();
     EXPECT_TRUE(WaitForLog(cupsd,
-                           "It was not used. Cancel this job, change the port's host (qrtports configure "
+                           "It was not used. Cancel this job, change the port\\'s host (qrtports configure "
                            "old) and print it again"))
         << cupsd.Log();
     EXPECT_EQ(cupsd.Log().find("the host name is not known"), std::string::npos) << cupsd.Log();
