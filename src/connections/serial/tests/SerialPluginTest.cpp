@@ -2,7 +2,9 @@
 // line queries, data both ways with a read thread beside the writer, the close ending a waiting read,
 // the far side going away, a shell through the comms library, replay of a file, the break extra, the
 // failures of the open, a port another program holds, the port's lock file in its text and binary forms
-// and one that may not be removed, and the line put back as it was found at every end, signals included.
+// (a live one named with its process), a stale one removed only while it is the file read, one still
+// being written, and one that may not be removed, and the line put back as it was found at every end,
+// signals included.
 #include "connections/serial/SerialPlugin.h"
 
 #include <fcntl.h>
