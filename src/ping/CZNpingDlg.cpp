@@ -27,6 +27,14 @@ constexpr const char* kServicesKey = "Ping\\Services";
 constexpr UINT CBN_EDITUPDATE = 6;
 // The about item of the system menu; system commands keep their low four bits for the system.
 constexpr UINT IDM_ABOUTBOX = 0x0010;
+// Where a port goes here, as the refusal of a host name that ends in one says it.
+constexpr const char* kPingPortAdvice =
+    "choose the port as the Ping Service, a service or its number typed there";
+
+// Why the host cannot be pinged, for the user; empty when it can.
+CString PingHostRefusal(const CString& host) {
+    return HostNameRefusalFor(host, kPingPortAdvice);
+}
 
 CString Trimmed(const CString& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -102,6 +110,12 @@ BOOL CZNpingDlg::OnInitDialog() {
         system->AppendMenu(MF_STRING, IDM_ABOUTBOX, about.c_str());
     }
 
+    // A host from the command line gets the judgement a typed one gets, before it is shown or pinged:
+    // refused, it is said why, and the box waits empty.
+    if (const CString refusal = PingHostRefusal(m_hostText); !refusal.empty()) {
+        AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+        m_hostText.clear();
+    }
     if (!m_hostText.empty())
         m_remoteSystemList.SetWindowText(m_hostText);
     m_pingButton.EnableWindow(!m_hostText.empty());
@@ -189,7 +203,7 @@ void CZNpingDlg::OnPing() {
     if (host.empty())
         return;
     // A name no host can have would only fail its look-up: the user is told what is wrong with it instead.
-    if (const CString refusal = HostNameRefusal(host); !refusal.empty()) {
+    if (const CString refusal = PingHostRefusal(host); !refusal.empty()) {
         AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
         return;
     }

@@ -23,8 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -163,15 +165,8 @@ CString LockFileName(const CString& path) {
     return "LCK.." + device.substr(device.find_last_of('/') + 1);
 }
 
-// The process number a lock file holds; 0 when there is no lock file or it holds no number. Safe in a
-// signal handler. Anyone may write into the lock folder: a link or a pipe there is not followed or waited on.
-pid_t LockFileOwner(const char* lock) {
-    const int fd = open(lock, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[16];
-    const ssize_t n = read(fd, text, sizeof text);
-    close(fd);
+// The process number a lock file's first bytes hold; 0 when they hold none. Safe in a signal handler.
+pid_t OwnerInLockText(const char* text, ssize_t n) {
     // The convention's older form holds the number as the machine's own int. A process number fits in
     // 22 bits, so that form always holds a byte that no text lock has.
     if (n == static_cast<ssize_t>(sizeof(int)) && std::any_of(text, text + n, [](char c) {
@@ -191,30 +186,260 @@ pid_t LockFileOwner(const char* lock) {
     return pid < 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
 }
 
+// The process number a lock file holds; 0 when there is no lock file or it holds no number. Safe in a
+// signal handler. Anyone may write into the lock folder: a link or a pipe there is not followed or waited on.
+pid_t LockFileOwner(const char* lock) {
+    const int fd = open(lock, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[16];
+    const ssize_t n = read(fd, text, sizeof text);
+    close(fd);
+    return OwnerInLockText(text, n);
+}
+
 bool IsProcessAlive(pid_t pid) {
     return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); // another user's process lives too
 }
 
+// The program a process runs, as the system names it; empty when it cannot be read.
+CString ProcessName(pid_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/comm", static_cast<int>(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char text[64];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    CString name(text, n > 0 ? static_cast<size_t>(n) : 0);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\0'))
+        name.pop_back();
+    return name;
+}
+
+// Why a port is refused for a lock that names a running process, for the user: the process number may
+// have gone to another program since the lock's own ended, so the lock and the process are both named.
+CString LiveLockRefusal(const CString& lock, pid_t owner) {
+    const CString name = ProcessName(owner);
+    return "The port's lock file " + lock + " names process " + std::to_string(owner) +
+           (name.empty() ? CString() : " (" + name + ")") + ", which is running.";
+}
+
 // Whether a lock file of the device names a live process; one that names this process counts only when
-// `ownCounts` (this process holds the port itself through a handle of its own).
-bool IsDeviceLocked(const CString& path, bool ownCounts) {
+// `ownCounts` (this process holds the port itself through a handle of its own). `refusal`, when given,
+// gets the words that name the lock and its process.
+bool IsDeviceLocked(const CString& path, bool ownCounts, CString* refusal = nullptr) {
     const CString name = LockFileName(path);
     for (const char* folder : kLockFolders) {
-        const pid_t owner = LockFileOwner((CString(folder) + "/" + name).c_str());
-        if (IsProcessAlive(owner) && (ownCounts || owner != getpid()))
+        const CString lock = CString(folder) + "/" + name;
+        const pid_t owner = LockFileOwner(lock.c_str());
+        if (IsProcessAlive(owner) && (ownCounts || owner != getpid())) {
+            if (refusal)
+                *refusal = LiveLockRefusal(lock, owner);
             return true;
+        }
     }
     return false;
 }
 
+// How long a lock file that holds no process number yet may take to get one: its writer may make it and
+// write the number in two steps. Counted from the file's last change, and from the first look at it.
+constexpr auto kLockWriteGrace = std::chrono::seconds(2);
+
+// A lock file as it was read: which file it was and the process number it held. The file is held open
+// until the judgement of it is carried out, so that its inode cannot go to a file made in its place.
+struct SeenLock {
+    SeenLock() = default;
+    SeenLock(const SeenLock&) = delete;
+    SeenLock& operator=(const SeenLock&) = delete;
+    ~SeenLock() { Close(); }
+    void Close() {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool regular = false;
+    timespec changed{};
+    pid_t owner = 0; // 0: no number (empty, half written, no lock text, or no regular file)
+    int fd = -1;
+};
+
+// Reads the lock at its name and holds it; false when the name changed files while it was read (look
+// again). A link or a pipe there is held without being followed or read.
+bool ReadLock(const CString& lock, SeenLock& seen) {
+    seen.Close();
+    seen.present = false;
+    seen.owner = 0;
+    struct stat named {};
+    if (lstat(lock.c_str(), &named) != 0)
+        return errno == ENOENT;
+    seen.present = true;
+    seen.device = named.st_dev;
+    seen.inode = named.st_ino;
+    seen.regular = S_ISREG(named.st_mode);
+    seen.changed = named.st_mtim;
+    seen.fd = open(lock.c_str(), (seen.regular ? O_RDONLY | O_NONBLOCK : O_PATH) | O_NOFOLLOW | O_CLOEXEC);
+    if (seen.fd < 0)
+        return errno != ENOENT && errno != ELOOP;
+    struct stat opened {};
+    if (fstat(seen.fd, &opened) != 0 || opened.st_dev != seen.device || opened.st_ino != seen.inode)
+        return false;
+    if (seen.regular) {
+        char text[16];
+        seen.owner = OwnerInLockText(text, read(seen.fd, text, sizeof text));
+    }
+    return true;
+}
+
+// A process that has the file open, this one included (the writer of a lock that holds no number yet);
+// 0 when none is seen. Processes of other users whose descriptors are out of sight are not found.
+pid_t ProcessWithFileOpen(dev_t device, ino_t inode) {
+    DIR* processes = opendir("/proc");
+    if (!processes)
+        return 0;
+    pid_t found = 0;
+    while (!found) {
+        const dirent* process = readdir(processes);
+        if (!process)
+            break;
+        if (!std::isdigit(static_cast<unsigned char>(process->d_name[0])))
+            continue;
+        const CString fds = CString("/proc/") + process->d_name + "/fd";
+        DIR* descriptors = opendir(fds.c_str());
+        if (!descriptors)
+            continue;
+        while (const dirent* descriptor = readdir(descriptors)) {
+            struct stat opened {};
+            if (descriptor->d_name[0] != '.' &&
+                stat((fds + "/" + descriptor->d_name).c_str(), &opened) == 0 && opened.st_dev == device &&
+                opened.st_ino == inode) {
+                found = static_cast<pid_t>(std::atol(process->d_name));
+                break;
+            }
+        }
+        closedir(descriptors);
+    }
+    closedir(processes);
+    return found;
+}
+
+std::mutex g_staleLockWitnessGuard;
+std::function<void(const CString&)> g_staleLockWitness; // guarded by g_staleLockWitnessGuard
+
+void WitnessStaleLock(const CString& lock) {
+    std::function<void(const CString&)> witness;
+    {
+        std::lock_guard guard(g_staleLockWitnessGuard);
+        witness = g_staleLockWitness;
+    }
+    if (witness)
+        witness(lock);
+}
+
+enum class StaleRemoval { Removed, Replaced, NotAllowed, Failed };
+
+// Removes the stale lock that was read, and only that file: another program may have removed it and taken
+// the name with its own lock since it was read. The file at the name is moved aside in one step, and put
+// back when it is not the one read. Replaced then: the name holds another program's lock.
+StaleRemoval RemoveStaleLock(const CString& folder, const CString& lock, const SeenLock& seen) {
+    WitnessStaleLock(lock);
+    CString aside = folder + "/LTMP.XXXXXX";
+    const int fd = mkstemp(aside.data());
+    if (fd < 0)
+        return StaleRemoval::Failed; // a folder this user may not write: the port goes without a lock
+    close(fd);
+    if (rename(lock.c_str(), aside.c_str()) != 0) {
+        const int error = errno;
+        unlink(aside.c_str());
+        if (error == ENOENT)
+            return StaleRemoval::Removed; // gone meanwhile: its remover judged it as this one did
+        // Another user's lock in a sticky folder.
+        return error == EPERM ? StaleRemoval::NotAllowed : StaleRemoval::Failed;
+    }
+    struct stat moved {};
+    const bool same =
+        lstat(aside.c_str(), &moved) == 0 && moved.st_dev == seen.device && moved.st_ino == seen.inode;
+    if (!same)
+        (void)link(aside.c_str(), lock.c_str()); // back, unless a third program took the name meanwhile
+    unlink(aside.c_str());
+    return same ? StaleRemoval::Removed : StaleRemoval::Replaced;
+}
+
+// The judgement of one lock folder's lock for an open of the port by this process, which holds no other
+// handle of the port (its flock was free): Free when nothing is there or a stale lock was removed; Held
+// (`refusal` saying why) when a live process other than this one has it; NotOurs when a stale lock may
+// not be removed; Again when the name changed files meanwhile.
+enum class LockLook { Free, Held, NotOurs, Again, Failed };
+
+LockLook LookAtLock(const char* folder, const CString& lock, CString& refusal) {
+    SeenLock seen;
+    if (!ReadLock(lock, seen))
+        return LockLook::Again;
+    if (!seen.present)
+        return LockLook::Free;
+    // A lock file that holds no number yet may be one its writer is still writing: it is waited for while
+    // a process has it open or it changed lately, for a bounded time; a writer that keeps it open without
+    // a number holds it.
+    const auto start = Clock::now();
+    pid_t writer = 0;
+    while (seen.regular && seen.owner == 0) {
+        const dev_t device = seen.device;
+        const ino_t inode = seen.inode;
+        seen.Close(); // this process is no writer of it
+        writer = ProcessWithFileOpen(device, inode);
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const auto age = std::chrono::seconds(now.tv_sec - seen.changed.tv_sec) +
+                         std::chrono::nanoseconds(now.tv_nsec - seen.changed.tv_nsec);
+        const bool last = (writer == 0 && age >= kLockWriteGrace) || Clock::now() - start >= kLockWriteGrace;
+        if (!last)
+            usleep(20000); // bounded: the writer's second step is waited for
+        if (!ReadLock(lock, seen))
+            return LockLook::Again;
+        if (!seen.present)
+            return LockLook::Free;
+        if (seen.device != device || seen.inode != inode)
+            return LockLook::Again;
+        if (last)
+            break;
+    }
+    if (seen.owner == 0 && writer != 0 && writer != getpid()) {
+        const CString program = ProcessName(writer);
+        refusal = "The port's lock file " + lock + " holds no process number, and process " +
+                  std::to_string(writer) + (program.empty() ? CString() : " (" + program + ")") +
+                  ", which is running, has it open.";
+        return LockLook::Held;
+    }
+    if (seen.owner != getpid() && IsProcessAlive(seen.owner)) {
+        refusal = LiveLockRefusal(lock, seen.owner);
+        return LockLook::Held;
+    }
+    switch (RemoveStaleLock(folder, lock, seen)) {
+    case StaleRemoval::Removed:
+        return LockLook::Free;
+    case StaleRemoval::Replaced:
+        return LockLook::Again;
+    case StaleRemoval::NotAllowed:
+        return LockLook::NotOurs;
+    case StaleRemoval::Failed:
+        break;
+    }
+    return LockLook::Failed;
+}
+
 enum class LockResult { Taken, Held, StaleNotOurs, NotTaken };
 
-// Takes the device's lock file for this process: Held when a live process other than this one has it.
-// A stale lock is removed; StaleNotOurs (`taken` naming it) when it is another user's in a folder that
-// lets only its owner remove it: left there, it would make the port look free to that user's programs,
-// which would remove it and take the line over. Where the lock folder cannot be written (it is not
-// everybody's on every system), the port is used without a lock: NotTaken.
-LockResult TakeLockFile(const CString& path, CString& taken) {
+// Takes the device's lock file for this process: Held (`refusal` naming the lock and its process) when a
+// live process other than this one has it. A stale lock is removed; StaleNotOurs (`taken` naming it) when
+// it is another user's in a folder that lets only its owner remove it: left there, it would make the port
+// look free to that user's programs, which would remove it and take the line over. Where the lock folder
+// cannot be written (it is not everybody's on every system), the port is used without a lock: NotTaken.
+LockResult TakeLockFile(const CString& path, CString& taken, CString& refusal) {
     const CString name = LockFileName(path);
     const char* folder = nullptr;
     for (const char* candidate : kLockFolders) {
@@ -230,17 +455,23 @@ LockResult TakeLockFile(const CString& path, CString& taken) {
     const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
     // Another program may take or drop the lock between the looks: a few rounds settle it.
     for (int round = 0; round < 3; ++round) {
+        bool again = false;
         for (const char* lockFolder : kLockFolders) {
             const CString lock = CString(lockFolder) + "/" + name;
-            const pid_t owner = LockFileOwner(lock.c_str());
-            if (owner != getpid() && IsProcessAlive(owner))
+            const LockLook look = LookAtLock(lockFolder, lock, refusal);
+            if (look == LockLook::Held)
                 return LockResult::Held;
-            // This process holds no other handle of the port (its flock was free): a lock naming it is stale.
-            if (unlink(lock.c_str()) != 0 && errno == EPERM) {
+            if (look == LockLook::NotOurs) {
                 taken = lock;
                 return LockResult::StaleNotOurs;
             }
+            if (look == LockLook::Again) { // the name changed files: looked at afresh from the first folder
+                again = true;
+                break;
+            }
         }
+        if (again)
+            continue;
         // Written whole under a private name, then linked to its own: nobody reads a half-written lock.
         CString temporary = CString(folder) + "/LTMP.XXXXXX";
         const int fd = mkstemp(temporary.data());
@@ -591,7 +822,7 @@ HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
     // line. Looked at before the open, which could raise a modem line under that program.
     struct stat device {};
     if (stat(path.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
-        (IsDeviceLocked(path, false) || IsDeviceOpen(device.st_rdev))) {
+        (IsDeviceLocked(path, false, &t_openRefusal) || IsDeviceOpen(device.st_rdev))) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
@@ -616,7 +847,7 @@ HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
     }
     ioctl(fd, TIOCEXCL);
     CString lock;
-    const LockResult locked = TakeLockFile(path, lock);
+    const LockResult locked = TakeLockFile(path, lock, t_openRefusal);
     if (locked == LockResult::Held || locked == LockResult::StaleNotOurs) {
         ioctl(fd, TIOCNXCL);
         close(fd);
@@ -981,6 +1212,11 @@ CString CommSettingsRefusal(const CString& port, const DCB& dcb) {
 
 CString CommStateRefusal() {
     return t_formatRefusal;
+}
+
+void SetStaleLockWitness(std::function<void(const CString&)> witness) {
+    std::lock_guard guard(g_staleLockWitnessGuard);
+    g_staleLockWitness = std::move(witness);
 }
 
 CString CommOpenRefusal() {

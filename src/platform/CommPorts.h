@@ -8,7 +8,10 @@
 // descriptors under /proc; other users' processes only where they are visible) or that a live process
 // locked in the convention of serial programs ("LCK..<device>" in /var/lock or /run/lock) fails with
 // ERROR_SHARING_VIOLATION: the port is in use. While open, the port holds such a lock file itself
-// (removing a stale one of an ended process); where the lock folder cannot be written it goes without.
+// (removing a stale one of an ended process, and only the very file judged stale: another program may have
+// taken the name meanwhile); where the lock folder cannot be written it goes without. A lock file that
+// holds no number yet may be half written: it is waited for while a process has it open (whose lock it
+// then is, if no number comes) or until two seconds after its last change.
 // A stale lock that this user may not remove (another user's, in a sticky folder) fails the open with
 // ERROR_ACCESS_DENIED, and CommOpenRefusal names it. When the port's last handle closes, its line gets
 // back the settings it had before the open (raw mode, speed, format, start/stop characters) and the lock
@@ -213,8 +216,13 @@ CString CommSettingsRefusal(const CString& port, const DCB& dcb);
 CString CommStateRefusal();
 // Why the last open of a port by this thread failed, for the user, where the error code does not say it:
 // "The port's lock file /var/lock/LCK..ttyS0 is another user's and names no running program, but you may
-// not remove it." Empty otherwise.
+// not remove it." (ERROR_ACCESS_DENIED), or for ERROR_SHARING_VIOLATION by a lock, the lock file and the
+// running process it names: "The port's lock file /var/lock/LCK..ttyS0 names process 4242 (minicom), which
+// is running." Empty otherwise.
 CString CommOpenRefusal();
+// Called on the opening thread with a lock file's path when an open has judged that lock stale and is
+// about to remove it: tests take the name there, as another program could. An empty function removes it.
+void SetStaleLockWitness(std::function<void(const CString&)> witness);
 // Puts the line of every port this process has open back as it was found and removes their lock files,
 // for an end of the process that closes no handle (a stop signal's default action, the loss of the
 // display; exit runs it too). The ports stay open. Safe in a signal handler.

@@ -93,9 +93,18 @@ bool IsIPv6Address(const CString& text) {
 CString NameFault(const CString& name) {
     if (name.empty())
         return "is empty";
-    for (size_t at = 0; at < name.size(); ++at)
-        if (!IsNameCharacter(static_cast<unsigned char>(name[at])))
-            return "holds \"" + CharacterAt(name, at) + "\"" + kNoHostNameHasIt;
+    for (size_t at = 0; at < name.size(); ++at) {
+        if (IsNameCharacter(static_cast<unsigned char>(name[at])))
+            continue;
+        const CString character = CharacterAt(name, at);
+        // A whole character beyond ASCII belongs to a name of another script, which is a host name all
+        // the same: only its form is not the one a connection looks up.
+        if (static_cast<unsigned char>(character[0]) >= 0x80)
+            return "holds \"" + character +
+                   "\", beyond ASCII: a name of another script is typed in its ASCII " +
+                   "form, which begins with \"xn--\"";
+        return "holds \"" + character + "\"" + kNoHostNameHasIt;
+    }
     // A program handed the name (a Secure Shell client) would take it for one of its options.
     if (name.front() == '-')
         return "begins with \"-\", as no host name does";
@@ -109,6 +118,8 @@ CString NameFault(const CString& name) {
         size_t end = trimmed.find('.', start);
         if (end == CString::npos)
             end = trimmed.size();
+        if (end == start)
+            return "has an empty part between its dots";
         if (end - start > kMaxHostLabelLength)
             return "has a part of " + std::to_string(end - start) +
                    " characters between dots; a part has at most " + std::to_string(kMaxHostLabelLength);
@@ -170,6 +181,10 @@ CString Split(const CString& text, Written& written) {
 } // namespace
 
 CString HostNameRefusal(const CString& host) {
+    return HostNameRefusalFor(host, kSessionPortAdvice);
+}
+
+CString HostNameRefusalFor(const CString& host, const char* portAdvice) {
     if (HasControl(host))
         return "The host name " + Quoted(ShownControls(host)) +
                " holds a control character, which no host name has. It was not used. " + kHostNameCharacters;
@@ -181,9 +196,8 @@ CString HostNameRefusal(const CString& host) {
     // connect: the port belongs in the connection's own settings.
     if (!written.after.empty() && written.after.front() == ':')
         return "The host name " + Quoted(host) + " ends in a port (\"" +
-               written.after.substr(0, kShownLength) +
-               "\"); a host name holds none: set the port in the connection's settings (Configure). "
-               "It was not used.";
+               written.after.substr(0, kShownLength) + "\"); a host name holds none: " + portAdvice +
+               ". It was not used.";
     if (!fault.empty())
         return Refusal(host, fault);
     if (written.bracketed)

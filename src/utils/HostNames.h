@@ -20,10 +20,16 @@ inline constexpr size_t kMaxHostLabelLength = 63;
 // "" when the text is a host alone: a name within the name system's limits, an IPv4 address or a bare
 // IPv6 address. Otherwise what is wrong with it, as a message for the user that quotes the text's
 // beginning only: a control character, a character no host name has (a name holds ASCII letters, digits,
-// ".", "-" and "_", an IPv6 address ":" too; a name of another script is typed in its "xn--" form), a
-// leading "-", a port after a colon, an address in brackets, a URL, a name too long. Every program that
-// takes a host, the port monitor's printer hosts included, judges it by this one rule.
+// ".", "-" and "_", an IPv6 address ":" too; a name of another script is typed in its "xn--" form, which
+// the refusal of one says), a leading "-", an empty part between dots, a port after a colon, an address in
+// brackets, a URL, a name too long. Every program that takes a host, the port monitor's printer hosts
+// included, judges it by this one rule.
 CString HostNameRefusal(const CString& host);
+// Where a session's port goes, as the refusal above says it of a name that ends in one.
+inline constexpr const char* kSessionPortAdvice = "set the port in the connection's settings (Configure)";
+// The refusal above, whose words for a name that ends in a port say where the program that takes the name
+// has its place for one ("choose the port as the Ping Service").
+CString HostNameRefusalFor(const CString& host, const char* portAdvice);
 
 // Whether a connection of the protocol looks its host name up: a serial line's or a modem's name is the
 // user's own label, which the judgement above does not concern but for its control characters.

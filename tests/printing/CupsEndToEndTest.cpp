@@ -969,3 +969,48 @@ TEST(CupsBackend, SettingsItCannotUseEndTheJobWithTheirOwnMessage) {
 }
 
 } // namespace
+
+// A port may keep a host stored before names were judged as they are now (here a port after its colon):
+// qrtports lists it as unable to print, and a job printed through it says why in its state at CUPS,
+// rather than retrying as though the host were only out of reach.
+TEST(CupsBackend, AHostStoredBeforeItsJudgementSaysWhyAtCupsAndInTheList) {
+    if (!CupsdInstalled())
+        GTEST_SKIP() << "cupsd is not installed (package cups-daemon)";
+    TestLpd lpd;
+    ASSERT_NE(lpd.Port(), 0);
+    UseSpoolFolder();
+    MakePort("old", "raw");
+    SetRegValue(HKEY_LOCAL_MACHINE,
+                (MonitorRegistryPath("Quorbis 2007 Remote Printer Port") + "\\old").c_str(), "Host", REG_SZ,
+                "127.0.0.1:515", 0, 0);
+
+    const BackendRun ports = RunBackend(Settings(), {}, "", "qrtports");
+    EXPECT_EQ(ports.status, 0) << ports.errors;
+    EXPECT_NE(
+        ports.output.find("old\tquorbis:/old\tCannot print: The host name \"127.0.0.1:515\" ends in a port "
+                          "(\":515\"); a host name holds none: type the host alone"),
+        std::string::npos)
+        << ports.output;
+
+    CupsdPeer cupsd(CupsFolder(), qrt::test::BinaryDir() + "/qrtcupsbackend", {{"old", "quorbis:/old"}},
+                    Settings(), lpd.Port());
+    ASSERT_NE(cupsd.Port(), 0) << cupsd.Log();
+    CupsClient client(cupsd.Port());
+    ASSERT_TRUE(client.Connected());
+    const int job = client.Print("old", "never sent\n");
+    ASSERT_GT(job, 0) << cupsLastErrorString();
+    // cupsd logs the backend's quotes escaped.
+    EXPECT_TRUE(
+        WaitForLog(cupsd, "[Job " + std::to_string(job) +
+                              "] Error 1003 connecting to host 127.0.0.1:515, queue raw: The host name "
+                              "\\\"127.0.0.1:515\\\" ends in a port (\\\":515\\\"); a host name holds none"))
+        << cupsd.Log();
+    EXPECT_TRUE(WaitForLog(cupsd,
+                           "It was not used. Cancel this job, change the port\\'s host (qrtports configure "
+                           "old) and print it again"))
+        << cupsd.Log();
+    EXPECT_EQ(cupsd.Log().find("the host name is not known"), std::string::npos) << cupsd.Log();
+    ASSERT_TRUE(client.Cancel("old", job));
+    EXPECT_EQ(client.WaitForEnd(job), IPP_JSTATE_CANCELED);
+    EXPECT_TRUE(lpd.Jobs().empty());
+}

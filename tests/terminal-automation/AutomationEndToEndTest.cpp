@@ -308,6 +308,22 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
 
     r = RunClient({"call", "document", "NoSuchMember"});
     EXPECT_EQ(r.code, 1) << "an unknown member is an error, not a result";
+    // A host given as bytes is judged as its text is: the client prints why it was refused.
+    const CString kept = m_document->GetConnectInfo()->GetHostName();
+    for (const auto& [object, member] : {std::pair{"session", "HostName"}, {"document", "RemoteHostName"}}) {
+        SCOPED_TRACE(member);
+        r = RunClient({"put", object, member, Hex("a..b")}, true);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find("qrtautoctl: The host name \"a..b\" has an empty part between its dots"),
+                  std::string::npos)
+            << r.out;
+        r = RunClient({"put", object, member, Hex("b\303\274cher.example")}, true);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find("beyond ASCII: a name of another script is typed in its ASCII form"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(m_document->GetConnectInfo()->GetHostName(), kept);
+    }
     EXPECT_EQ(RunClient({"call", "document", "Disconnect"}).out, "TRUE\n");
     EXPECT_FALSE(m_document->IsConnected());
     EXPECT_NE(m_frame->GetSafeHwnd(), nullptr) << "the clients' going closed nothing";

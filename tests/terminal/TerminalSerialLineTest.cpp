@@ -1,10 +1,10 @@
 // The terminal on a serial line whose far side is a pseudo-terminal (the test holds its master only): a
-// port another program holds is said to be in use and its line is left alone; a stale lock file that may
-// not be removed is named at Connect; a setting the device does not take is refused at Connect with what
-// it keeps instead; and the line gets back the settings it had before the session, with the port's lock file
-// gone, whichever way the session lets the port go: Disconnect, Exit, a refused connect, and a stop from
-// outside (SIGTERM, SIGHUP, SIGINT, the display's loss) with the program run on Xvfb by its own message loop
-// as main() runs it.
+// port another program holds is said to be in use and its line is left alone; a lock of a running process
+// names the lock and the process at Connect, and a stale lock file that may not be removed is named; a
+// setting the device does not take is refused at Connect with what it keeps instead; and the line gets back
+// the settings it had before the session, with the port's lock file gone, whichever way the session lets the
+// port go: Disconnect, Exit, a refused connect, and a stop from outside (SIGTERM, SIGHUP, SIGINT, the
+// display's loss) with the program run on Xvfb by its own message loop as main() runs it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -171,6 +171,42 @@ TEST(TerminalSerialLine, ConnectOnAPortAnotherProgramHoldsSaysItIsInUse) {
         EXPECT_EQ(line.Changed(), "");
         EXPECT_FALSE(line.Locked());
     }
+    qrt::ui::ResetAutomation();
+}
+
+// A lock file whose number a running process has (the lock's own program, or one that got its number after
+// it ended): Connect names the lock and the process, and says what to do if that program is not the
+// port's; the lock is left as it was.
+TEST(TerminalSerialLine, ConnectBesideALockOfARunningProcessNamesTheLockAndTheProcess) {
+    SerialLine line;
+    const std::string lock = "/var/lock/LCK.." + line.Port().substr(line.Port().find_last_of('/') + 1);
+    const pid_t live = getppid();
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(live));
+    qrt::test::WriteFile(lock, text);
+    std::string program = qrt::test::ReadFile("/proc/" + std::to_string(live) + "/comm");
+    while (!program.empty() && program.back() == '\n')
+        program.pop_back();
+    qrt::ui::ResetAutomation();
+    {
+        RunningTerminal terminal("");
+        ASSERT_TRUE(terminal.Started());
+        UseSerialLine(*terminal.Document());
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        ::SendMessage(terminal.App().m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
+        EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+        EXPECT_FALSE(terminal.Document()->IsConnected());
+        EXPECT_EQ(shown,
+                  kDeviceError + "The port's lock file " + lock + " names process " + std::to_string(live) +
+                      " (" + program +
+                      "), which is running. If that program does not use the port, the lock was left "
+                      "by one that ended: remove the lock file. Or end that program, or choose another "
+                      "port (Connection Properties, Configure).");
+        EXPECT_EQ(line.Changed(), "");
+        EXPECT_EQ(qrt::test::ReadFile(lock), text);
+    }
+    std::filesystem::remove(lock);
     qrt::ui::ResetAutomation();
 }
 

@@ -220,16 +220,53 @@ TEST_F(PingDialog, AHostNoHostCanHaveIsRefusedWithTheReasonAndNoRun) {
         });
         EXPECT_NE(typed.find(reason), CString::npos) << typed;
         EXPECT_NE(typed.find("It was not used."), CString::npos) << typed;
-        // With a service too the run would start at once.
+        // With a service too the run would start at once: the name is refused as the dialog opens.
+        qrt::ui::ExpectMessageBox(IDOK, &named);
         qrt::ui::ExpectDialog(IDD_ZNPING_DIALOG, [](ModalWindow& w) {
-            EXPECT_TRUE(qrt::test::RunEventsUntil([] { return qrt::ui::PendingScripts() == 0; }));
+            EXPECT_EQ(w.GetText(IDC_REMOTE_SYSTEM), "");
             EXPECT_TRUE(w.Press(IDOK));
         });
-        qrt::ui::ExpectMessageBox(IDOK, &named);
         CZNpingDlg dialog(name, "telnet");
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(named, typed);
     }
+}
+
+// What the command line names is judged as a typed name is, before the box shows it: an option the
+// program does not have is no host, and a port belongs in the Ping Service, the place this program has
+// for it.
+TEST_F(PingDialog, TheCommandLinesHostIsJudgedBeforeTheBoxShowsIt) {
+    const struct {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"--help", "begins with \"-\""},
+        {"far.example:23", "a host name holds none: choose the port as the Ping Service"},
+        {"far.example:23 telnet", "a host name holds none: choose the port as the Ping Service"},
+        {"a..b", "empty part"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CString shown;
+        qrt::ui::ExpectMessageBox(IDOK, &shown);
+        Run(c.line, [](ModalWindow& w) {
+            EXPECT_EQ(w.GetText(IDC_REMOTE_SYSTEM), "");
+            EXPECT_FALSE(w.IsEnabled(IDC_PING));
+            EXPECT_TRUE(w.Press(IDOK));
+        });
+        EXPECT_NE(shown.find(c.reason), CString::npos) << shown;
+        EXPECT_EQ(shown.find("Configure"), CString::npos) << shown;
+    }
+    // Typed, a port is sent to the same place.
+    Run("", [](ModalWindow& w) {
+        CString typed;
+        EXPECT_TRUE(w.SetText(IDC_REMOTE_SYSTEM, "[::1]:7"));
+        qrt::ui::ExpectMessageBox(IDOK, &typed);
+        EXPECT_TRUE(w.Press(IDC_PING));
+        EXPECT_NE(typed.find("choose the port as the Ping Service"), CString::npos) << typed;
+        EXPECT_EQ(typed.find("Configure"), CString::npos) << typed;
+        EXPECT_TRUE(w.Press(IDOK));
+    });
 }
 
 // The system menu carries the about item: a right click on the dialog itself (not on a control, whose

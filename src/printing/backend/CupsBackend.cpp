@@ -430,6 +430,13 @@ const char* Reason(const CString& status) {
     }
 }
 
+// Whether a status carries its own reason after the library's words ("..., queue Q: The host name ..."):
+// a setting that the spooler refused before trying it, which retrying does not mend.
+bool CarriesItsReason(const CString& status) {
+    const size_t queue = status.find(", queue ");
+    return queue != CString::npos && status.find(": ", queue) != CString::npos;
+}
+
 int ListDevices() {
     bool missing = false;
     if (const CString why = UntrustedSettings(SystemFolder(), missing); !why.empty()) {
@@ -744,7 +751,14 @@ int main(int argc, char** argv) {
             end(false);
         const CString status = ReadString(JobKey(job), "Status");
         if (!status.empty() && status != reported) {
-            std::fprintf(stderr, "INFO: %s: %s; retrying every 10 seconds\n", status.c_str(), Reason(status));
+            if (CarriesItsReason(status))
+                std::fprintf(stderr,
+                             "INFO: %s Cancel this job, change the port's host (qrtports configure %s) and "
+                             "print it again\n",
+                             status.c_str(), port.c_str());
+            else
+                std::fprintf(stderr, "INFO: %s: %s; retrying every 10 seconds\n", status.c_str(),
+                             Reason(status));
             reported = status;
         }
     }

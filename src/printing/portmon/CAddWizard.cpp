@@ -194,7 +194,7 @@ INT_PTR RemotePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         // A host that only LPR could print to and that LPR could never be given is refused on this step,
         // where the user can mend it.
         if (!IsValidHostName(host) && !IsHostSupportAvailable(wizard->m_variant, host)) {
-            Refuse(page, IDC_HOST_COMBO, HostNameRefusal(host));
+            Refuse(page, IDC_HOST_COMBO, PrinterHostRefusal(host));
             return Result(page, -1);
         }
         wizard->m_port->m_host = host;
@@ -242,7 +242,7 @@ INT_PTR ProtocolPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
             IsDlgButtonChecked(page, IDC_PROTOCOL_HSS) == BST_CHECKED ? CPrinterPort::HSS : CPrinterPort::LPR;
         // A host that host support takes but LPR could not be given: refused when LPR is chosen.
         if (wizard->m_port->IsLpr() && !IsValidHostName(wizard->m_port->m_host)) {
-            Refuse(page, IDC_PROTOCOL_LPR, HostNameRefusal(wizard->m_port->m_host));
+            Refuse(page, IDC_PROTOCOL_LPR, PrinterHostRefusal(wizard->m_port->m_host));
             return Result(page, -1);
         }
         return Result(page, 0);

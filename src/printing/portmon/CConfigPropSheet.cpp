@@ -106,7 +106,7 @@ BOOL CCfgPage2::OnKillActive() {
     if (const CString problem = TooLongForPort("host name", m_host, kPortValueBytes); !problem.empty())
         return Refuse(*this, IDC_CFG_HOST, problem);
     if (m_isLpr && !IsValidHostName(m_host))
-        return Refuse(*this, IDC_CFG_HOST, HostNameRefusal(m_host));
+        return Refuse(*this, IDC_CFG_HOST, PrinterHostRefusal(m_host));
     return CPropertyPage::OnKillActive();
 }
 

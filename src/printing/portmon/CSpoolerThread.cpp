@@ -37,24 +37,25 @@ constexpr int kTextDoesNotFit = 1016;
 const char* const kJobsKey = "PcToUnixPrinting\\SpoolJobs\\";
 const char* const kDeliveredKey = "PcToUnixPrinting\\Delivered";
 
-// The error-log line; also the job's "Status" while its key exists (opened, never created again, so
-// that a job cancelled meanwhile stays gone).
+// The error-log line, followed by the reason where the library's words do not say it; also the job's
+// "Status" while its key exists (opened, never created again, so that a job cancelled meanwhile stays gone).
 void LogError(const CString& spoolDirectory, const CString& jobKey, const char* format, int code,
-              const CString& host, const CString& queue) {
+              const CString& host, const CString& queue, const CString& reason = {}) {
     char when[128] = {};
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(when, sizeof when, "%c", &local);
-    char message[1024];
-    std::snprintf(message, sizeof message, format, code, host.c_str(), queue.c_str());
+    char text[1024];
+    std::snprintf(text, sizeof text, format, code, host.c_str(), queue.c_str());
+    const CString message = reason.empty() ? CString(text) : text + (": " + reason);
     const CString line = "[" + CString(when) + "]: " + message + "\r\n";
     AppendToFile((spoolDirectory + "Error.log").c_str(), line, TRUE);
     HKEY key = nullptr;
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, (GetRegistryRoot() + jobKey).c_str(), 0, KEY_SET_VALUE, &key) ==
         ERROR_SUCCESS) {
-        RegSetValueEx(key, "Status", 0, REG_SZ, reinterpret_cast<const BYTE*>(message),
-                      static_cast<DWORD>(std::strlen(message) + 1));
+        RegSetValueEx(key, "Status", 0, REG_SZ, reinterpret_cast<const BYTE*>(message.c_str()),
+                      static_cast<DWORD>(message.size() + 1));
         RegCloseKey(key);
     }
 }
@@ -199,10 +200,12 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
                     if (LprSettingsProblem(host, queue, user)) {
                         // Never sent as they are; the log and the entry say why the job waits, in the
                         // words of the library's own refusals (no such host, a text that does not fit).
+                        // A host is judged as every program judges one (a port may have kept one from
+                        // before that judgement), and the entry says so whole.
                         app.Trace("SPOOLER\t\tInvalid job details\r\n");
                         if (!IsValidHostName(host))
                             LogError(app.m_spoolDirectory, key, "Error %i connecting to host %s, queue %s",
-                                     kHostNotFound, host, queue);
+                                     kHostNotFound, host, queue, PrinterHostRefusal(host));
                         else
                             LogError(app.m_spoolDirectory, key,
                                      IsValidQueueOrUser(queue, kLprQueueLimit)

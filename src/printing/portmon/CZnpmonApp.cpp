@@ -345,6 +345,13 @@ bool IsValidHostName(const CString& host) {
     return !host.empty() && HostNameRefusal(host).empty();
 }
 
+CString PrinterHostRefusal(const CString& host) {
+    if (host.empty())
+        return "No host name is given. It was not used.";
+    return HostNameRefusalFor(host, "type the host alone, as a print server is reached at its printer "
+                                    "service's own port");
+}
+
 bool IsValidQueueOrUser(const CString& text, size_t limit) {
     if (text.empty() || text.size() >= limit)
         return false;

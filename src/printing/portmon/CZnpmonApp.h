@@ -114,6 +114,9 @@ void RunSpoolerThread(CZnpmonApp& app, CString closeEventName, CString checkEven
 // address as every program of the suite takes one (HostNameRefusal, which the dialogs show when it is
 // not), a queue and a user of printable characters without blanks, within the library's limits.
 bool IsValidHostName(const CString& host);
+// Why a port's host can never carry a job, for the user; empty when it can. The one judgement of host
+// names, whose words for a name that ends in a port say that a print server has none to choose.
+CString PrinterHostRefusal(const CString& host);
 inline constexpr size_t kLprQueueLimit = 128; // bytes, the terminating zero included
 inline constexpr size_t kLprUserLimit = 32;
 bool IsValidQueueOrUser(const CString& text, size_t limit);

@@ -28,11 +28,15 @@ BOOL Leave(const char* worker, BOOL result) {
     return result;
 }
 
-// What the port list shows as a port's description: the stored one, or why the port cannot be read.
+// What the port list shows as a port's description: the stored one, or why the port cannot be read or
+// print (a host stored before today's judgement of names, which no job would reach).
 CString ShownDescription(const CPrinterPort& port) {
-    if (port.m_unreadable.empty())
-        return port.m_description;
-    return "Cannot be read (" + port.m_unreadable + "): delete this port and add it again";
+    if (!port.m_unreadable.empty())
+        return "Cannot be read (" + port.m_unreadable + "): delete this port and add it again";
+    if (port.IsLpr() && !IsValidHostName(port.m_host))
+        return "Cannot print: " + PrinterHostRefusal(port.m_host) +
+               " Configure this port to change its host.";
+    return port.m_description;
 }
 
 // Deletes a port's key with the keys inside it (ports whose names held a backslash).

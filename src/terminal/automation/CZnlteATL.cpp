@@ -48,6 +48,16 @@ CString Ansi(BSTR text) {
     return BstrToText(text);
 }
 
+// A host a client gives by name: a text, or its bytes (qrtautoctl's hex:), which are judged as a text is
+// rather than refused for their type without a reason.
+HRESULT HostFromClient(const VARIANT& value, CComBSTR& host) {
+    std::u16string text;
+    if (const HRESULT read = TextFromClient(value, text); FAILED(read))
+        return read;
+    host = CComBSTR(Utf16ToUtf8(text));
+    return S_OK;
+}
+
 } // namespace
 
 const CDispatchTable<CZnlteATL>& CZnlteATL::GetDispatchTable() {
@@ -135,11 +145,15 @@ const CDispatchTable<CZnlteATL>& CZnlteATL::GetDispatchTable() {
         {"HostName",
          19,
          kBoth,
-         VT_BSTR,
+         VT_VARIANT,
          {},
          [](Self& self, DispatchCall& call) {
-             return call.IsPut() ? self.Refused(call, self.put_HostName(ArgBstr(call)))
-                                 : Out<BSTR>(call, [&](BSTR* v) { return self.get_HostName(v); });
+             if (!call.IsPut())
+                 return Out<BSTR>(call, [&](BSTR* v) { return self.get_HostName(v); });
+             CComBSTR host;
+             if (const HRESULT read = HostFromClient(call.Arg(0), host); FAILED(read))
+                 return read;
+             return self.Refused(call, self.put_HostName(host));
          }},
         {"Visible",
          21,

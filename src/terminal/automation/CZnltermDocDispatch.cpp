@@ -246,17 +246,25 @@ const Table& CZnltermDocDispatch::GetDispatchTable() {
         {"RemoteHostName",
          21,
          kProperty,
-         VT_BSTR,
+         VT_VARIANT,
          {},
          [](Self& self, DispatchCall& call) {
-             // A client's host gets the judgement a typed one gets; refused, it changes nothing.
              CConnectInfo* info = self.GetDocument() ? self.GetDocument()->GetConnectInfo() : nullptr;
-             if (call.IsPut() && info)
-                 if (const CString refusal = HostNameRefusal(
-                         call.Text(0), info->GetProtocolName() ? info->GetProtocolName() : "");
-                     !refusal.empty())
-                     return call.Raise(0, refusal);
-             return ConnectionText(self, call, &CConnectInfo::GetHostName, &CConnectInfo::SetHostName);
+             if (!call.IsPut())
+                 return ConnectionText(self, call, &CConnectInfo::GetHostName, &CConnectInfo::SetHostName);
+             // A client's host, given as a text or as its bytes, gets the judgement a typed one gets;
+             // refused, it changes nothing.
+             std::u16string text;
+             if (const HRESULT read = TextFromClient(call.Arg(0), text); FAILED(read))
+                 return read;
+             const CString host = Utf16ToUtf8(text);
+             if (const CString refusal =
+                     HostNameRefusal(host, info && info->GetProtocolName() ? info->GetProtocolName() : "");
+                 !refusal.empty())
+                 return call.Raise(0, refusal);
+             if (info)
+                 info->SetHostName(host.c_str());
+             return S_OK;
          }},
         {"ProtocolName",
          22,

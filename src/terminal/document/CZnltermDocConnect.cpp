@@ -69,6 +69,11 @@ constexpr const char* kThinClientConnectFailed = "Failed to connect to remote sy
 constexpr const char* kPortInUse =
     "The port is in use by another session or program. End that connection, or choose another port "
     "(Connection Properties, Configure).";
+// After the refusal of a port whose lock file names a running process, which names both: the number may
+// have gone to another program since the lock's own ended.
+constexpr const char* kLiveLock =
+    "If that program does not use the port, the lock was left by one that ended: remove the lock file. Or "
+    "end that program, or choose another port (Connection Properties, Configure).";
 // After the refusal of a port whose stale lock file this user may not remove, which names it.
 constexpr const char* kRemoveStaleLock =
     "Have its owner or the administrator remove it, or choose another port (Connection Properties, "
@@ -285,6 +290,8 @@ void CZnltermDoc::ReportConnectError(int code) {
         message = DocumentText(IDS_DEVICE_ERROR_NAMED) + device + "\n\n";
         if (const CString refusal = qrt::CommOpenRefusal(); value == ERROR_ACCESS_DENIED && !refusal.empty())
             message += refusal + " " + kRemoveStaleLock;
+        else if (value == ERROR_SHARING_VIOLATION && !refusal.empty())
+            message += refusal + " " + kLiveLock;
         else
             message += value == ERROR_SHARING_VIOLATION ? CString(kPortInUse) : systemText;
         // A character format the device does not take: which, and what it keeps instead.

@@ -126,6 +126,10 @@ TEST(HostNames, EveryFormGetsTheOneJudgement) {
         {"neptune;rm", "holds \";\"", nullptr, 0, "holds \";\""},
         {"alice@neptune", "holds \"@\"", nullptr, 0, "holds \"@\""},
         {".", "names no host", nullptr, 0, "names no host"},
+        {"a..b", "has an empty part between its dots", nullptr, 0, "empty part"},
+        {".example", "empty part", nullptr, 0, "empty part"},
+        {"a..b:23", "ends in a port", nullptr, 0, "empty part"},
+        {"1..2.3", "empty part", nullptr, 0, "empty part"},
         {"", nullptr, nullptr, 0, "No host name is given"},
         {std::string(64, 'a') + ".example:23", "ends in a port", nullptr, 0, "part of 64 characters"},
     };
@@ -154,6 +158,44 @@ TEST(HostNames, EveryFormGetsTheOneJudgement) {
     }
 }
 
+// A name of another script is a host name: it is refused only for its form, and the user learns which
+// form to type; no list of characters says that its letters are no letters of a name.
+TEST(HostNames, ANameBeyondAsciiIsToldToBeTypedInItsAsciiForm) {
+    const struct {
+        std::string host;
+        const char* named;
+    } cases[] = {
+        {"b\303\274cher.example", "holds \"\xc3\xbc\", beyond ASCII"},
+        {"b\xe2\x82\xacr", "holds \"\xe2\x82\xac\", beyond ASCII"},
+        {"\xf0\x9f\x98\x80.example", "holds \"\xf0\x9f\x98\x80\", beyond ASCII"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const CString refusal = HostNameRefusal(c.host);
+        EXPECT_NE(refusal.find(c.named), CString::npos) << refusal;
+        EXPECT_NE(refusal.find("typed in its ASCII form, which begins with \"xn--\""), CString::npos)
+            << refusal;
+        EXPECT_EQ(refusal.find("no host name has"), CString::npos) << refusal;
+        EXPECT_EQ(refusal.find(kHostNameCharacters), CString::npos) << refusal;
+        EXPECT_TRUE(refusal.ends_with("It was not used.")) << refusal;
+    }
+}
+
+// A name that ends in a port is told where the port goes in the program that took it: a session has its
+// connection's settings, another program names its own place.
+TEST(HostNames, APortIsSentWhereTheProgramTakesIt) {
+    for (const char* host : {"host.example:23", "[::1]:23", "127.0.0.1:"}) {
+        SCOPED_TRACE(host);
+        EXPECT_NE(HostNameRefusal(host).find("(Configure)"), CString::npos);
+        const CString refusal = HostNameRefusalFor(host, "choose the port elsewhere");
+        EXPECT_NE(refusal.find("a host name holds none: choose the port elsewhere. It was not used."),
+                  CString::npos)
+            << refusal;
+        EXPECT_EQ(refusal.find("Configure"), CString::npos) << refusal;
+    }
+    EXPECT_EQ(HostNameRefusalFor("host.example", "choose the port elsewhere"), "");
+}
+
 // A character no host name has is named whole, as the user typed it (a byte that begins no character in
 // hex), and the message says which characters a name may hold, as every program that takes a host says it.
 TEST(HostNames, ACharacterNoHostNameHasIsNamedWholeWithTheCharactersANameMayHold) {
@@ -161,8 +203,6 @@ TEST(HostNames, ACharacterNoHostNameHasIsNamedWholeWithTheCharactersANameMayHold
         std::string host;
         const char* named;
     } cases[] = {
-        {"b\xe2\x82\xacr", "holds \"\xe2\x82\xac\","},
-        {"\xf0\x9f\x98\x80.example", "holds \"\xf0\x9f\x98\x80\","},
         {"cut\xe2\x82", "holds \"\\xE2\","},
         {"latin\xff", "holds \"\\xFF\","},
         {"print server", "holds \" \","},

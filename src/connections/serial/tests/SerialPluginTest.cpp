@@ -2,9 +2,12 @@
 // line queries, data both ways with a read thread beside the writer, the close ending a waiting read,
 // the far side going away, a shell through the comms library, replay of a file, the break extra, the
 // failures of the open, a port another program holds, the port's lock file in its text and binary forms
-// and one that may not be removed, and the line put back as it was found at every end, signals included.
+// (a live one named with its process), a stale one removed only while it is the file read, one still
+// being written, and one that may not be removed, and the line put back as it was found at every end,
+// signals included.
 #include "connections/serial/SerialPlugin.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -66,6 +69,34 @@ std::string LockText(pid_t pid) {
     char text[16];
     std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
     return text;
+}
+
+// The program a process runs, as the system names it.
+std::string ProgramOf(pid_t pid) {
+    std::string name = qrt::test::ReadFile("/proc/" + std::to_string(pid) + "/comm");
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
+// Opens the port as a program of the suite does; on failure the error code and the words for the user.
+std::string OpenPortDirectly(const std::string& port) {
+    HANDLE handle = CreateFile(("\\\\.\\" + port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return "opened";
+    }
+    return std::to_string(GetLastError()) + ": " + qrt::CommOpenRefusal();
+}
+
+// A process number that no process has now: a child that has ended and been waited for.
+pid_t EndedProcess() {
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    return ended;
 }
 
 class SerialPlugin : public ::testing::Test {
@@ -389,6 +420,11 @@ TEST_F(SerialPlugin, APortAnotherProgramHoldsIsInUseAndItsLineIsLeftAlone) {
         qrt::test::WriteFile(lock, theirs);
         EXPECT_EQ(Open(pty.Port()), -1);
         EXPECT_EQ(qrtGetErrorValue(0), static_cast<int>(ERROR_SHARING_VIOLATION));
+        // The number may belong to a program that took it over from the lock's own: both are named.
+        EXPECT_EQ(OpenPortDirectly(pty.Port()), std::to_string(ERROR_SHARING_VIOLATION) +
+                                                    ": The port's lock file " + lock + " names process " +
+                                                    std::to_string(live) + " (" + ProgramOf(live) +
+                                                    "), which is running.");
         EXPECT_EQ(LineDifference(found, pty.Line()), "");
         EXPECT_EQ(qrt::test::ReadFile(lock), theirs);
         if (m_id >= 0)
@@ -396,6 +432,69 @@ TEST_F(SerialPlugin, APortAnotherProgramHoldsIsInUseAndItsLineIsLeftAlone) {
     }
     std::filesystem::remove(lock);
     EXPECT_GE(Open(pty.Port()), 0) << "let go, the port opens";
+}
+
+// A stale lock is removed only while it is the file that was judged: a program that removed it meanwhile
+// and wrote its own lock in its place keeps the port, whichever moment it came.
+TEST_F(SerialPlugin, AStaleLockIsRemovedOnlyWhileItIsStillTheFileThatWasRead) {
+    PtyPair pty;
+    const std::string lock = LockFileOf(pty.Port());
+    const pid_t live = getppid();
+    qrt::test::WriteFile(lock, LockText(EndedProcess()));
+    int witnessed = 0;
+    qrt::SetStaleLockWitness([&](const CString& judged) {
+        if (judged != lock || witnessed++ > 0)
+            return;
+        std::filesystem::remove(lock);
+        qrt::test::WriteFile(lock, LockText(live));
+    });
+    const std::string answer = OpenPortDirectly(pty.Port());
+    qrt::SetStaleLockWitness(nullptr);
+    EXPECT_EQ(witnessed, 1);
+    EXPECT_EQ(answer, std::to_string(ERROR_SHARING_VIOLATION) + ": The port's lock file " + lock +
+                          " names process " + std::to_string(live) + " (" + ProgramOf(live) +
+                          "), which is running.");
+    EXPECT_EQ(qrt::test::ReadFile(lock), LockText(live)) << "the other program's lock was removed";
+    std::filesystem::remove(lock);
+}
+
+// A lock file that holds no number yet is being written by a program that makes it first and writes its
+// number next: while that program has it open it is its lock, not a stale one. Once nobody has it open and
+// it has stayed without a number for a while, it is stale and the port opens.
+TEST_F(SerialPlugin, ALockFileWithoutANumberIsNotStaleWhileItsWriterHasItOpen) {
+    PtyPair pty;
+    const std::string lock = LockFileOf(pty.Port());
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(ready[0]);
+        close(release[1]);
+        const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        char byte = fd >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(release[0], &byte, 1); // holds the empty file open until told
+        _exit(0);
+    }
+    ASSERT_GT(writer, 0);
+    close(ready[1]);
+    close(release[0]);
+    char made = 0;
+    ASSERT_EQ(read(ready[0], &made, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(made, 'y');
+
+    EXPECT_EQ(OpenPortDirectly(pty.Port()),
+              std::to_string(ERROR_SHARING_VIOLATION) + ": The port's lock file " + lock +
+                  " holds no process number, and process " + std::to_string(writer) + " (" +
+                  ProgramOf(writer) + "), which is running, has it open.");
+    EXPECT_TRUE(std::filesystem::exists(lock));
+
+    close(release[1]);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(OpenPortDirectly(pty.Port()), "opened") << "left without a number, the lock is stale";
+    EXPECT_FALSE(std::filesystem::exists(lock));
 }
 
 // A stale lock of another user in the sticky lock folder cannot be removed by this one: used beside it,

@@ -2,6 +2,7 @@
 // spooled jobs and the spooler thread that delivers them to a daemon on loopback, retrying refusals.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "FakeLpd.h"
 #include "MonitorState.h"
@@ -297,12 +299,55 @@ TEST_F(PortMonitorTest, QueueEntriesWithoutFilesOrWithUnsafeSettingsAreNeverSent
     EXPECT_TRUE(daemon.WaitForJobs(0).empty());
     // Why they wait is logged and kept in each entry, as for any job the host did not take.
     const std::string log = qrt::test::ReadFile(spool + "Error.log");
-    EXPECT_NE(log.find("]: Error 1003 connecting to host -oProxy, queue lp\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("]: Error 1003 connecting to host -oProxy, queue lp: The host name \"-oProxy\" begins "
+                       "with \"-\""),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("]: Error 1016 setting user, host 127.0.0.1, queue lp\r\n"), std::string::npos) << log;
     CString status;
     GetRegValue(HKEY_LOCAL_MACHINE, (jobs + "LPRBLANK.TMP").c_str(), "Status", REG_SZ + REG_CSTRING, &status,
                 0, 1);
     EXPECT_EQ(status, "Error 1016 setting user, host 127.0.0.1, queue lp");
+}
+
+// A port may hold a host stored before names were judged as they are now (a port after a colon, a part
+// longer than a name may have): the port list says that it cannot print and why, and a job printed
+// through it waits saying the same, in the log and in its entry, where its printing program reads it.
+TEST_F(PortMonitorTest, AHostStoredBeforeItsJudgementSaysWhyNothingPrints) {
+    const std::string longPart = std::string(64, 'a') + ".example";
+    AddPort("withport", "127.0.0.1:515", "LPR", "lp");
+    AddPort("longpart", longPart, "LPR", "lp");
+    ASSERT_TRUE(host.Load("QRTPMON.DLL", kMonitor));
+    auto ports = ListedPorts();
+    const CString portWords = "ends in a port (\":515\"); a host name holds none: type the host alone";
+    EXPECT_TRUE(ports["withport"].starts_with("Cannot print: The host name \"127.0.0.1:515\" " + portWords))
+        << ports["withport"];
+    EXPECT_NE(ports["longpart"].find("has a part of 64 characters"), CString::npos) << ports["longpart"];
+    for (const char* name : {"withport", "longpart"}) {
+        EXPECT_TRUE(ports[name].ends_with("Configure this port to change its host.")) << ports[name];
+        EXPECT_EQ(ports[name].find("(Configure)"), CString::npos) << ports[name];
+    }
+    EXPECT_EQ(ports["laser"], "Outputs to Remote Printer");
+
+    ASSERT_TRUE(Print("withport", "never sent\n", 12));
+    const CString key = "PcToUnixPrinting\\SpoolJobs\\";
+    CString status;
+    const auto deadline = qrt::test::Deadline(30000);
+    while (status.empty() && std::chrono::steady_clock::now() < deadline) {
+        if (auto jobs = QueuedJobs(); jobs && jobs->size() == 1)
+            GetRegValue(HKEY_LOCAL_MACHINE, (key + jobs->at(0)).c_str(), "Status", REG_SZ + REG_CSTRING,
+                        &status, 0, 1);
+        if (status.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // bounded polling of the entry
+    }
+    host.Unload();
+    EXPECT_EQ(status,
+              "Error 1003 connecting to host 127.0.0.1:515, queue lp: The host name \"127.0.0.1:515\" " +
+                  portWords +
+                  ", as a print server is reached at its printer service's own port. It "
+                  "was not used.");
+    EXPECT_NE(qrt::test::ReadFile(spool + "Error.log").find(status + "\r\n"), std::string::npos);
+    EXPECT_TRUE(daemon.WaitForJobs(0).empty());
 }
 
 // A job that another spooler has claimed is left to it; once the claim is given up, it is delivered.

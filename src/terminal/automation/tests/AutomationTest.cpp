@@ -1006,6 +1006,20 @@ TEST_F(AutomationTest, TheSocketRefusesArgumentsWithoutTheirKind) {
     EXPECT_EQ(refused[0], "error");
     EXPECT_NE(refused.back().find("ends in a port"), CString::npos) << refused.back();
     EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "near.example");
+    // Given as bytes, a host is judged as its text is, with the reason; taken, it is the text's.
+    for (const auto& [object, member] : {std::pair{"document", "RemoteHostName"}, {"session", "HostName"}}) {
+        SCOPED_TRACE(member);
+        const IpcFields bytes = Ask(*client, {"invoke", object, "put", member, "bb\303\274cher.example"});
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes[0], "error");
+        EXPECT_NE(bytes.back().find("typed in its ASCII form, which begins with \"xn--\""), CString::npos)
+            << bytes.back();
+        EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "near.example");
+    }
+    const IpcFields taken = Ask(*client, {"invoke", "session", "put", "HostName", "bfar.example"});
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken[0], "ok");
+    EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "far.example");
 }
 
 // A conversation is named by its number, never by one that wraps to it.
