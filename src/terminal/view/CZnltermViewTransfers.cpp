@@ -611,8 +611,14 @@ void CZnltermView::OnZmodemReceive() {
         CFileProgress progress(TRUE, &transfer, this);
         transfer.SetProgressDialog(&progress);
         progress.KeepAbortMessage();
-        // Until the host's sender starts, what the user types is for the host (the sender's command).
+        // Until the host's sender starts, what the user types is for the host (the sender's command), and
+        // what the host sends meanwhile (its echo, the command's output) is the screen's.
         progress.PassKeysTo(m_hWnd, TRUE);
+        progress.ShowHostOutputWith([this, &transfer] {
+            const std::string shown = transfer.TakeHostOutput();
+            if (CZnltermDoc* document = GetDocument(); document && !shown.empty())
+                document->ProcessReceivedData(shown.data(), static_cast<UINT>(shown.size()));
+        });
         if (!SetTransferHold(TRUE)) {
             rules.ResetData();
             data->TelnetBinaryMode(0);
@@ -630,7 +636,8 @@ void CZnltermView::OnZmodemReceive() {
         if (qrt::ui::IsProgramEnding())
             transfer.Abandon();
         WaitForWorker(transfer.m_bRecvRunning);
-        ReturnUnreadInput(transfer.TakeUnreadInput());
+        const std::string hostOutput = transfer.TakeHostOutput();
+        ReturnUnreadInput(hostOutput + transfer.TakeUnreadInput());
         m_senderResidue = transfer.TakeSenderResidue();
         TellReceiveEnd(result, progress, names);
         keeper.reset();
