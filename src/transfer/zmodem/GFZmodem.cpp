@@ -407,8 +407,13 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
             int d;
             for (;;) {
                 d = ReadRaw(kByteTimeoutMs);
-                if (d < 0)
+                if (d < 0) {
+                    if (words) // no header after all
+                        m_senderWords += pads;
+                    else if (m_beforeSender)
+                        AddHostText(pads);
                     return d;
+                }
                 if ((d & 0x7F) == zmodem::XON || (d & 0x7F) == zmodem::XOFF)
                     continue;
                 if ((d & 0x7F) != ZPAD)
