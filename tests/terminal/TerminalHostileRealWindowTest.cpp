@@ -1165,7 +1165,8 @@ QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
               {"key", "Return"},
               [&](QWidget*) {
                   echoed = PumpUntil(
-                      [&] { return ScreenText(terminal.TeData()).find(command) != std::string::npos; }, 10000);
+                      [&] { return ScreenText(terminal.TeData()).find(command) != std::string::npos; },
+                      10000);
               }},
              {save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "first.txt").string()}},
              {save, {"key", "Return"}}});
@@ -1186,7 +1187,8 @@ QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
     const std::string screen = ScreenText(terminal.TeData());
     for (const char* stray : {"not found", "**", "B01"})
         if (screen.find(stray) != std::string::npos)
-            fail(std::string("\"") + stray + "\" on the screen: the receive typed into the shell:\n" + screen);
+            fail(std::string("\"") + stray + "\" on the screen: the receive typed into the shell:\n" +
+                 screen);
     fs::remove_all(root);
     return fail.Result();
 }

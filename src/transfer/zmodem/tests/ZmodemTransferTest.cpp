@@ -641,12 +641,13 @@ TEST(ZmodemTransfer, AReceiveChosenBeforeItsSenderShowsTheEchoAndAnswersOnlyTheS
                 shown += bytes;
             EXPECT_EQ(shown, echo);
             // The echo's last byte came at this time: it was given before the sender's start came.
-            const ULONGLONG echoed = arrival.atOnce >= echo.size() ? 0 : (echo.size() - arrival.atOnce) * arrival.gapMs;
+            const ULONGLONG echoed =
+                arrival.atOnce >= echo.size() ? 0 : (echo.size() - arrival.atOnce) * arrival.gapMs;
             ASSERT_FALSE(events.shown.empty());
             EXPECT_LE(events.shown.back().first, echoed + arrival.gapMs);
             // Nothing went to the line before the sender's start had come.
             const size_t start = echo.size() + sender.find("\x18"
-                                                            "B00");
+                                                           "B00");
             const ULONGLONG spoke = start < arrival.atOnce ? 0 : (start + 1 - arrival.atOnce) * arrival.gapMs;
             EXPECT_GE(firstWrite, spoke);
         }
@@ -660,13 +661,12 @@ TEST(ZmodemTransfer, AReceiveChosenBeforeItsSenderShowsTheEchoAndAnswersOnlyTheS
 TEST(ZmodemTransfer, AReceiveWhoseSendersEndIsLostEndsDoneWhenTheShellSpeaks) {
     static const std::string kFirst = "first";
     static const std::string kSecond = "second file";
-    const std::string files = ScriptedStart() +
-                              ScriptedFile(std::string("a.txt\0", 6) + "5", &kFirst) +
+    const std::string files = ScriptedStart() + ScriptedFile(std::string("a.txt\0", 6) + "5", &kFirst) +
                               ScriptedFile(std::string("b.txt\0", 6) + "11", &kSecond);
     const std::string prompt = "\r\nuser@host:~$ ";
     const struct {
-        DWORD gapMs;     // between the prompt's bytes, the first this long after the last file
-        size_t answers;  // ZRINITs: the sender's start, after the first file, and after the last
+        DWORD gapMs;    // between the prompt's bytes, the first this long after the last file
+        size_t answers; // ZRINITs: the sender's start, after the first file, and after the last
     } cases[] = {{0, 2}, {150, 2}, {200, 2}, {3000, 3}};
     for (const auto& c : cases) {
         for (size_t chunk : {size_t{0}, size_t{1}}) {
