@@ -666,8 +666,8 @@ TEST(ZmodemTransfer, AReceiveWhoseSendersEndIsLostEndsDoneWhenTheShellSpeaks) {
     const std::string prompt = "\r\nuser@host:~$ ";
     const struct {
         DWORD gapMs;    // between the prompt's bytes, the first this long after the last file
-        size_t answers; // ZRINITs: the sender's start, after the first file, and after the last
-    } cases[] = {{0, 2}, {150, 2}, {200, 2}, {3000, 3}};
+        size_t answers; // ZRINITs: this sender never waits for one, save after its last file
+    } cases[] = {{0, 0}, {150, 0}, {200, 0}, {3000, 1}};
     for (const auto& c : cases) {
         for (size_t chunk : {size_t{0}, size_t{1}}) {
             SCOPED_TRACE("gap " + std::to_string(c.gapMs) + " ms, chunk " + std::to_string(chunk));
