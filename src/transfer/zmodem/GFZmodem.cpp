@@ -627,6 +627,7 @@ TransferResult GFZmodem::Receive() {
         if (type == ZRINIT)
             continue; // a receiver's (the user ran rz), not a sender's
         answer = true;
+        m_senderHeard = true;
         m_beforeSender = false;
         m_betweenFiles = false;
         size_t length = 0;

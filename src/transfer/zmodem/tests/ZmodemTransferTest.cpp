@@ -506,7 +506,7 @@ TEST(ZmodemTransfer, ASenderThatGaveUpAtOnceIsNeverAnswered) {
             EXPECT_EQ(link.written, "");
             std::string rest = receiver.TakeUnread();
             BYTE buffer[64];
-            for (int n; (n = link.Read(buffer, sizeof buffer, 0)) > 0;)
+            for (int n; (n = link.Read(buffer, sizeof buffer, 100000)) > 0;)
                 rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
             EXPECT_EQ(rest, words + cancel.substr(5) + after);
         }
