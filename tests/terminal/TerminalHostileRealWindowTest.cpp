@@ -1182,7 +1182,10 @@ QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
         fail("the file sent by the command typed while the receive waited did not arrive");
     if (!echoed)
         fail("the shell's echo of the command typed while the receive waited did not show");
-    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "OUTPUT-SHOWN") >= 0; }, 10000))
+    // The host's lines end without CR meanwhile: the session asked for binary, and the Telnet server
+    // then passes the shell's output as it is.
+    if (!PumpUntil([&] { return ScreenText(terminal.TeData()).find("OUTPUT-SHOWN") != std::string::npos; },
+                   10000))
         fail("the output of the command typed while the receive waited did not show");
     const std::string screen = ScreenText(terminal.TeData());
     for (const char* stray : {"not found", "**", "B01"})
