@@ -32,6 +32,7 @@ enum : UINT {
     WM_XFER_SERVER_FAILED = WM_APP + 9,   // Kermit server-start dialog: ends with IDCANCEL
     WM_XFER_SERVER_WAITING = WM_APP + 10, // Kermit server-start dialog: enables its Cancel button
     WM_XFER_NO_CANCEL = WM_APP + 11,      // a cancel is under way: disable the Cancel button
+    WM_XFER_HOST_OUTPUT = WM_APP + 12,    // the host's own output waits to be shown (see TakeHostOutput)
 };
 
 class CTEFileTransfer {

@@ -6,6 +6,7 @@
 #include "platform/Types.h"
 
 #include <cstdio>
+#include <string>
 
 namespace qrt::transfer {
 
@@ -35,6 +36,9 @@ public:
     // True once nobody waits for the transfer any more (its owner is going): work that would otherwise
     // go on as long as the other side does, such as reading what a stopped sender still sends, ends.
     virtual bool Abandoned() { return false; }
+    // What the host sent while a receive waited for its sender to start (a command's echo, its output):
+    // the session's, for the screen, in order.
+    virtual void OnHostOutput(const std::string& /*bytes*/) {}
 };
 
 // How a transfer ended. ok is true only when every file was delivered (or skipped by the receiver's

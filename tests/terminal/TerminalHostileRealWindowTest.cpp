@@ -1141,6 +1141,7 @@ QRT_TEST_CHILD(PrintPreviewWithoutADefaultPrinter) {
 // ZMODEM Receive chosen first, and then the sender's command typed at the host's shell while the receive
 // waits (the keys go to the host): the shell echoes what it is sent, and the receive must neither answer
 // that echo nor fill the command line with its own headers, so that the command runs and the file comes.
+// The echo shows on the screen as it comes, while the receive waits, and so does the command's output.
 QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
     namespace fs = std::filesystem;
     const fs::path root = HostAndUserFolders("zmodem-first");
@@ -1154,11 +1155,19 @@ QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
     if (!ShellEnters(terminal, root / "host"))
         return 13;
     const std::string save = "Select destination for the received file(s)";
+    const std::string command = "echo 'OUTPUT''-SHOWN'; sz first.txt";
+    bool echoed = false;
     {
         BoxReader boxes([](const std::string&) { return "Return"; }); // a failure's message, should one come
         WindowScript script(
-            {{"Receiving File(s)", {"type", "--delay", "60", "sz first.txt"}},
-             {"Receiving File(s)", {"key", "Return"}},
+            {{"Receiving File(s)", {"type", "--delay", "60", command}},
+             {"Receiving File(s)",
+              {"key", "Return"},
+              [&](QWidget*) {
+                  echoed = PumpUntil(
+                      [&] { return ScreenText(terminal.TeData()).find(command) != std::string::npos; },
+                      10000);
+              }},
              {save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "first.txt").string()}},
              {save, {"key", "Return"}}});
         if (!ChooseNested(BarOf(terminal), "&Tools", "&ZModem", "&Receive File(s)"))
@@ -1171,6 +1180,18 @@ QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
     const fs::path kept = root / "mine" / "first.txt";
     if (!fs::exists(kept) || qrt::test::ReadFile(kept.string()) != "sent after the receive began\n")
         fail("the file sent by the command typed while the receive waited did not arrive");
+    if (!echoed)
+        fail("the shell's echo of the command typed while the receive waited did not show");
+    // The host's lines end without CR meanwhile: the session asked for binary, and the Telnet server
+    // then passes the shell's output as it is.
+    if (!PumpUntil([&] { return ScreenText(terminal.TeData()).find("OUTPUT-SHOWN") != std::string::npos; },
+                   10000))
+        fail("the output of the command typed while the receive waited did not show");
+    const std::string screen = ScreenText(terminal.TeData());
+    for (const char* stray : {"not found", "**", "B01"})
+        if (screen.find(stray) != std::string::npos)
+            fail(std::string("\"") + stray + "\" on the screen: the receive typed into the shell:\n" +
+                 screen);
     fs::remove_all(root);
     return fail.Result();
 }

@@ -21,11 +21,14 @@
 #include "engine/CTeData.h"
 #include "platform/Comms.h"
 #include "support/TestSupport.h"
+#include "transfer/GFTeDataLink.h"
 #include "transfer/ReceiveFolder.h"
 #include "transfer/kermit/CKermitFileTransfer.h"
 #include "transfer/testing/PeerProcess.h"
 #include "transfer/testing/ProgressRecorder.h"
+#include "transfer/testing/RecordingEvents.h"
 #include "transfer/zmodem/CZModemFileTransfer.h"
+#include "transfer/zmodem/GFZmodem.h"
 #include "utils/ErrorValue.h"
 
 namespace {
@@ -119,6 +122,82 @@ public:
 private:
     DWORD m_handle = 0;
     std::string m_received;
+};
+
+// How often the part occurs in the text.
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A ZMODEM header as the wire carries it: a ZRINIT (hex), and the start of a sender's ZFIN.
+const std::string kZrinit = "**\x18"
+                            "B01";
+const std::string kSendersEnd = "**\x18"
+                                "B08";
+
+// The session's connection as a link that hands on what the host sends in small pieces of changing size,
+// and loses every ZFIN of the host's sender (with its line end), as a host that drops what sz writes last
+// does; what the engine writes is recorded.
+class EndDroppingLink final : public qrt::transfer::ITransferLink {
+public:
+    explicit EndDroppingLink(CTeData* data) : m_inner(data) {}
+
+    int Write(const BYTE* data, size_t length) override {
+        written.append(reinterpret_cast<const char*>(data), length);
+        return m_inner.Write(data, length);
+    }
+    int Read(BYTE* buffer, size_t capacity, DWORD timeoutMs) override {
+        while (m_passed.empty()) {
+            BYTE raw[4096];
+            const int n = m_inner.Read(raw, sizeof raw, timeoutMs);
+            if (n <= 0)
+                return n;
+            m_held.append(reinterpret_cast<const char*>(raw), static_cast<size_t>(n));
+            Sort();
+        }
+        m_piece = m_piece % 13 + 1;
+        const size_t n = std::min({capacity, m_passed.size(), m_piece});
+        std::copy_n(m_passed.data(), n, buffer);
+        m_passed.erase(0, n);
+        return static_cast<int>(n);
+    }
+    void PurgeInput() override { m_inner.PurgeInput(); }
+    void PurgeOutput() override { m_inner.PurgeOutput(); }
+    void Cancel() override { m_inner.Cancel(); }
+
+    std::string written;
+    int endsDropped = 0;
+
+private:
+    // Passes on what cannot be part of a ZFIN, drops each ZFIN through its line end, holds the rest.
+    void Sort() {
+        for (;;) {
+            const size_t end = m_held.find(kSendersEnd);
+            if (end == std::string::npos) {
+                size_t keep = 0;
+                for (size_t n = std::min(m_held.size(), kSendersEnd.size() - 1); n > 0 && !keep; --n)
+                    if (m_held.ends_with(kSendersEnd.substr(0, n)))
+                        keep = n;
+                m_passed += m_held.substr(0, m_held.size() - keep);
+                m_held.erase(0, m_held.size() - keep);
+                return;
+            }
+            const size_t lineEnd = m_held.find_first_of("\n\x8a", end);
+            if (lineEnd == std::string::npos)
+                return; // the rest of it is still on its way
+            m_passed += m_held.substr(0, end);
+            m_held.erase(0, lineEnd + 1);
+            ++endsDropped;
+        }
+    }
+
+    qrt::transfer::GFTeDataLink m_inner;
+    std::string m_held;
+    std::string m_passed;
+    size_t m_piece = 0;
 };
 
 class TelnetTransfers : public ::testing::Test {
@@ -247,6 +326,78 @@ TEST_F(TelnetTransfers, ZmodemCarriesFilesFromAndToTheHostsShell) {
     }
     ASSERT_TRUE(m_session->ReadUntil("RZ-END")) << m_session->Received();
     EXPECT_EQ(qrt::test::ReadFile(inbox + "/third.bin"), qrt::test::ReadFile(local + "/third.bin"));
+}
+
+// A receive chosen before the sender's command is typed at the shell: the shell's echo and the command's
+// output come first and are the session's, handed over as they come; nothing is typed into the shell
+// before sz speaks; sz's start, right behind the echo, starts the transfer.
+TEST_F(TelnetTransfers, ZmodemReceiveChosenBeforeTheCommandShowsItsOutputAndGetsTheFile) {
+    if (!PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const std::string host = Folder("zmodem-first-host");
+    const std::string local = Folder("zmodem-first-local");
+    qrt::test::WriteFile(host + "/big.bin", RandomBytes(200000, 7));
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+
+    CStringArray names;
+    ProgressRecorder progress;
+    CZModemFileTransfer transfer(&m_session->data, &names, "");
+    transfer.SetReceiveFolder(local);
+    transfer.SetProgressDialog(progress.Window());
+    std::string shown;
+    bool shownBeforeTheFile = false;
+    progress.onMessage = [&](const qrt::transfer::testing::ProgressMessage& m) {
+        if (m.message == WM_XFER_HOST_OUTPUT)
+            shown += transfer.TakeHostOutput();
+        if (m.message == WM_XFER_FILENAME)
+            shownBeforeTheFile = shown.find("OUTPUT-SEEN") != std::string::npos;
+    };
+    ASSERT_EQ(transfer.RecvFiles(), 1);
+    ASSERT_TRUE(m_session->Type("echo 'OUTPUT''-SEEN'; sz -b big.bin\r"));
+    EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+        << AbortText(progress);
+    ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
+    shown += transfer.TakeHostOutput();
+    EXPECT_NE(shown.find("echo 'OUTPUT''-SEEN'; sz -b big.bin"), std::string::npos) << shown;
+    EXPECT_TRUE(shownBeforeTheFile) << shown;
+    EXPECT_EQ(shown.find("rz\r"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("not found"), std::string::npos) << shown;
+    ExpectReceived(names, host, {"big.bin"}, local);
+    ASSERT_TRUE(m_session->Run("echo still here")) << m_session->Received();
+    EXPECT_EQ(m_session->Received().find("not found"), std::string::npos) << m_session->Received();
+}
+
+// sz's end lost on the way after its last file (its ZFIN dropped, as inetutils telnetd can drop what sz
+// writes last), through a link that splits what comes into small pieces: once sz has given up waiting
+// for the answer, the shell's prompt ends the receive as done, with every file, and the terminal's
+// answers never reach the shell, whose next command runs as typed.
+TEST_F(TelnetTransfers, ZmodemReceiveWhoseSendersEndIsLostEndsAtTheShellsPrompt) {
+    if (!PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const std::string host = Folder("zmodem-lost-host");
+    const std::string local = Folder("zmodem-lost-local");
+    qrt::test::WriteFile(host + "/first.bin", RandomBytes(120000, 8));
+    qrt::test::WriteFile(host + "/second.txt", "the last file\n");
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+
+    // sz waits three seconds for the answer to its end before it gives up.
+    ASSERT_TRUE(m_session->Type("sz -b -t 30 first.bin second.txt\r"));
+    EndDroppingLink link(&m_session->data);
+    qrt::transfer::PlatformTransferClock clock;
+    qrt::transfer::testing::RecordingEvents events;
+    qrt::transfer::GFZmodem engine(link, clock, events);
+    engine.SetNamesWithoutFolders(false);
+    engine.SetReceiveFolder(local);
+    const qrt::transfer::TransferResult result = engine.Receive();
+    EXPECT_TRUE(result.ok) << result.reason;
+    EXPECT_GE(link.endsDropped, 1);
+    ASSERT_EQ(events.received.size(), 2u);
+    EXPECT_EQ(qrt::test::ReadFile(events.received[0].path), qrt::test::ReadFile(host + "/first.bin"));
+    EXPECT_EQ(qrt::test::ReadFile(events.received[1].path), "the last file\n");
+    // Its start and each file's end are answered; the last end at most once, while sz still waits.
+    EXPECT_LE(Count(link.written, kZrinit), 3u);
+    ASSERT_TRUE(m_session->Run("echo still here")) << m_session->Received();
+    EXPECT_EQ(m_session->Received().find("not found"), std::string::npos) << m_session->Received();
 }
 
 TEST_F(TelnetTransfers, KermitCarriesFilesFromAndToTheHostsShell) {

@@ -35,6 +35,7 @@ ON_MESSAGE(WM_XFER_DONE, OnDone)
 ON_MESSAGE(WM_XFER_PERCENT, OnPercent)
 ON_MESSAGE(WM_XFER_NO_BAR, OnNoBar)
 ON_MESSAGE(WM_XFER_NO_CANCEL, OnNoCancel)
+ON_MESSAGE(WM_XFER_HOST_OUTPUT, OnHostOutput)
 END_MESSAGE_MAP()
 
 CFileProgress::CFileProgress(BOOL receive, CTEFileTransfer* transfer, CWnd* parent)
@@ -196,6 +197,12 @@ LRESULT CFileProgress::OnNoBar(WPARAM, LPARAM) {
     if (CWnd* bar = GetDlgItem(IDC_PROGRESS))
         bar->ShowWindow(SW_HIDE);
     return 1;
+}
+
+LRESULT CFileProgress::OnHostOutput(WPARAM, LPARAM) {
+    if (m_showHostOutput)
+        m_showHostOutput();
+    return 0;
 }
 
 LRESULT CFileProgress::OnNoCancel(WPARAM, LPARAM) {

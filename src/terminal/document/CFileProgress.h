@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "platform/ui/CDialog.h"
 
@@ -30,6 +31,8 @@ public:
     // aside, which cancels; with untilFirstFile, only until the transfer names its first file.
     void PassKeysTo(HWND window, BOOL untilFirstFile);
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Called on WM_XFER_HOST_OUTPUT: the host's own output that the transfer read waits to be shown.
+    void ShowHostOutputWith(std::function<void()> show) { m_showHostOutput = std::move(show); }
     // Keeps the reason of a failed or cancelled transfer for the caller to tell (AbortMessage) instead of
     // showing it when the dialog ends: a receive tells it together with what became of the files.
     void KeepAbortMessage() { m_bKeepAbortMessage = TRUE; }
@@ -54,12 +57,14 @@ protected:
     LRESULT OnPercent(WPARAM percent, LPARAM);
     LRESULT OnNoBar(WPARAM, LPARAM);
     LRESULT OnNoCancel(WPARAM, LPARAM);
+    LRESULT OnHostOutput(WPARAM, LPARAM);
 
     BOOL m_bReceive;
     CTEFileTransfer* m_pTransfer; // not owned
     CString m_strTitle;
     CString m_strStatus;
     std::function<int()> m_start;
+    std::function<void()> m_showHostOutput;
     HWND m_hKeysTo = nullptr;
     BOOL m_bKeysUntilFirstFile = FALSE;
     BOOL m_bKeepAbortMessage = FALSE;

@@ -596,6 +596,9 @@ private:
     // The last bytes of the host's output that the screen was given, and a ZMODEM sender's announcement
     // begun at the end of a block, held back until the next block completes it or not.
     std::string m_strShownTail;
+    // The last of the host's output shown, longer: a ZMODEM sender's start there, with nothing after it
+    // but line ends, is a sender that waits for the receive the user is choosing.
+    std::string m_strRecentShown;
     std::string m_strStartHeld;
     // Bytes for the screen ahead of the block being received.
     void ShowBeforeBlock(const std::string& bytes);

@@ -1,6 +1,7 @@
 // The terminal view: ZMODEM and Kermit transfers started from the Transfer menu. The reader thread is
 // held while a transfer owns the connection; received files arrive under their base names in the
 // private temporary folder and are then copied where the user chooses.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -147,6 +148,29 @@ constexpr std::string_view kReceiverCommand = "rz\r";
 // and its pads, with room for a few more pads.
 constexpr std::size_t kShownStartMost = 8;
 
+// How much of the host's output shown last is kept to find a waiting sender's start in: a whole start
+// with room for a few line ends after it.
+constexpr std::size_t kRecentShownMost = 64;
+
+// A ZMODEM sender's start (ZRQINIT: its announcement, 14 hex digits) at the end of what was shown, with
+// nothing after it but line ends and flow control: that header, for the receive to answer; else "".
+std::string WaitingSenderStart(const std::string& shown) {
+    const std::size_t at = shown.rfind(kAnnouncement);
+    constexpr std::size_t kDigits = 14;
+    if (at == std::string::npos || shown.size() < at + kAnnouncement.size() + kDigits - 2)
+        return {};
+    const std::size_t digits = at + kAnnouncement.size() - 2; // "00", the type, is the first pair
+    for (std::size_t i = digits; i < digits + kDigits; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(shown[i])))
+            return {};
+    for (std::size_t i = digits + kDigits; i < shown.size(); ++i) {
+        const int c = static_cast<unsigned char>(shown[i]) & 0x7F;
+        if (c != '\r' && c != '\n' && c != 0 && c != 0x11 && c != 0x13)
+            return {};
+    }
+    return "**" + shown.substr(at, kAnnouncement.size() - 2 + kDigits) + "\r\n";
+}
+
 // How many bytes at the end begin an announcement without completing it.
 std::size_t AnnouncementBegun(std::string_view bytes) {
     for (std::size_t n = std::min(bytes.size(), kAnnouncement.size() - 1); n > 0; --n)
@@ -266,6 +290,9 @@ void CZnltermView::ShowBeforeBlock(const std::string& bytes) {
 }
 
 void CZnltermView::NoteShown(std::string_view bytes) {
+    m_strRecentShown.append(bytes.substr(bytes.size() - std::min(bytes.size(), kRecentShownMost)));
+    if (m_strRecentShown.size() > kRecentShownMost)
+        m_strRecentShown.erase(0, m_strRecentShown.size() - kRecentShownMost);
     if (bytes.size() >= kShownStartMost) {
         m_strShownTail.assign(bytes.substr(bytes.size() - kShownStartMost));
         return;
@@ -611,8 +638,19 @@ void CZnltermView::OnZmodemReceive() {
         CFileProgress progress(TRUE, &transfer, this);
         transfer.SetProgressDialog(&progress);
         progress.KeepAbortMessage();
-        // Until the host's sender starts, what the user types is for the host (the sender's command).
+        // Until the host's sender starts, what the user types is for the host (the sender's command), and
+        // what the host sends meanwhile (its echo, the command's output) is the screen's.
         progress.PassKeysTo(m_hWnd, TRUE);
+        progress.ShowHostOutputWith([this, &transfer] {
+            const std::string shown = transfer.TakeHostOutput();
+            if (CZnltermDoc* document = GetDocument(); document && !shown.empty())
+                document->ProcessReceivedData(shown.data(), static_cast<UINT>(shown.size()));
+        });
+        // A sender started before the command waits for an answer to the start the screen showed: the
+        // receive is given that start, and answers it (it sends nothing to the host before a sender spoke).
+        if (m_strTransferStart.empty())
+            m_strTransferStart = WaitingSenderStart(m_strRecentShown);
+        m_strRecentShown.clear();
         if (!SetTransferHold(TRUE)) {
             rules.ResetData();
             data->TelnetBinaryMode(0);
@@ -630,7 +668,8 @@ void CZnltermView::OnZmodemReceive() {
         if (qrt::ui::IsProgramEnding())
             transfer.Abandon();
         WaitForWorker(transfer.m_bRecvRunning);
-        ReturnUnreadInput(transfer.TakeUnreadInput());
+        const std::string hostOutput = transfer.TakeHostOutput();
+        ReturnUnreadInput(hostOutput + transfer.TakeUnreadInput());
         m_senderResidue = transfer.TakeSenderResidue();
         TellReceiveEnd(result, progress, names);
         keeper.reset();

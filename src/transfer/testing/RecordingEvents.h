@@ -5,6 +5,7 @@
 #include "transfer/TransferEvents.h"
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 namespace qrt::transfer::testing {
@@ -20,6 +21,7 @@ public:
         lastProgress = done;
     }
     void OnFileReceived(const ReceivedFile& file) override { received.push_back(file); }
+    void OnHostOutput(const std::string& bytes) override { hostOutput.push_back(bytes); }
 
     std::atomic<bool> cancelled{false};
     ULONGLONG cancelAtBytes = 0;  // 0: never
@@ -27,6 +29,7 @@ public:
     CStringArray fileNames;
     CStringArray statuses;
     std::vector<ReceivedFile> received;
+    std::vector<std::string> hostOutput; // each piece as it was given
 };
 
 } // namespace qrt::transfer::testing

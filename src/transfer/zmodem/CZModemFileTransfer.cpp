@@ -38,6 +38,16 @@ public:
     void OnFileName(const CString& name) override { m_owner.m_progress.PostFileName(name); }
     void OnStatus(const CString& text) override { m_owner.m_progress.PostStatus(text); }
     void OnProgress(ULONGLONG done, ULONGLONG total) override { m_owner.m_progress.Progress(done, total); }
+    void OnHostOutput(const std::string& bytes) override {
+        bool first = false;
+        {
+            const std::lock_guard<std::mutex> guard(m_owner.m_unreadLock);
+            first = m_owner.m_hostOutput.empty();
+            m_owner.m_hostOutput += bytes;
+        }
+        if (first)
+            m_owner.m_progress.Post(WM_XFER_HOST_OUTPUT);
+    }
     void OnFileReceived(const ReceivedFile& file) override {
         if (m_owner.m_pNames) {
             m_owner.m_pNames->push_back(file.baseName);
@@ -177,6 +187,11 @@ CZModemFileTransfer::~CZModemFileTransfer() {
 std::string CZModemFileTransfer::TakeUnreadInput() {
     const std::lock_guard<std::mutex> guard(m_unreadLock);
     return std::exchange(m_unread, std::string());
+}
+
+std::string CZModemFileTransfer::TakeHostOutput() {
+    const std::lock_guard<std::mutex> guard(m_unreadLock);
+    return std::exchange(m_hostOutput, std::string());
 }
 
 std::optional<qrt::transfer::zmodem::SenderResidue> CZModemFileTransfer::TakeSenderResidue() {

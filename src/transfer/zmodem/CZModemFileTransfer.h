@@ -59,6 +59,10 @@ public:
     // Once the worker has ended: the bytes it read past the end of the transfer, in order (the host's
     // output that followed it), for the session to show; none are kept after.
     std::string TakeUnreadInput();
+    // While a receive waits for its sender: what the host sent meanwhile (a command's echo, its output),
+    // in order, for the session to show; the worker posts WM_XFER_HOST_OUTPUT when there is some. Taken
+    // before TakeUnreadInput once the worker has ended, it comes before that.
+    std::string TakeHostOutput();
     // Once a receive's worker has ended: where the stopped sender's stream was when the line went quiet
     // before it plainly ended (a stalled line), for the session to go on discarding what still comes.
     std::optional<qrt::transfer::zmodem::SenderResidue> TakeSenderResidue();
@@ -96,8 +100,9 @@ private:
 
     CString m_strReceiveFolder;
     qrt::transfer::TransferProgress m_progress;
-    std::mutex m_unreadLock; // guards m_unread, m_stoppedSender and m_skipped
+    std::mutex m_unreadLock; // guards m_unread, m_hostOutput, m_stoppedSender and m_skipped
     std::string m_unread;
+    std::string m_hostOutput;
     std::optional<qrt::transfer::zmodem::SenderEnd> m_stoppedSender;
     CStringArray m_skipped;
     // Set when the object goes: the worker stops whatever it would still wait for.

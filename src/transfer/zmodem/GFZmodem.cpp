@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace qrt::transfer {
 
@@ -33,6 +34,14 @@ constexpr ULONGLONG kHeaderTimeMs = ULONGLONG{kPadTimeoutMs} * kPadTimeouts;
 constexpr size_t kMaxCheckpoints = 4096;
 constexpr int kAbortCans = 10;
 constexpr const char* kWaitForSenderText = "Waiting for the host to stop sending";
+// The command a sender types for a receiver where there is none, before its first header.
+constexpr std::string_view kReceiverCommand = "rz\r";
+
+// A byte that may stand between ZMODEM frames: a line end, flow control, a Telnet CR's NUL.
+bool LineControl(int c) {
+    c &= 0x7F;
+    return c == '\r' || c == '\n' || c == 0 || c == zmodem::XON || c == zmodem::XOFF;
+}
 struct StatusText {
     int status;
     const char* text;
@@ -371,7 +380,13 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
     int timeouts = 0;
     int noise = 0;
     int cans = 0;
+    m_headerBegun = false;
     for (;;) {
+        if (m_beforeSender && !m_hostText.empty() && m_reader.Peek() < 0) {
+            GiveHostText(false);
+            if (!m_hostText.empty() && !m_reader.Wait(kQuietBeforeAnswerMs))
+                GiveHostText(true);
+        }
         int c = ReadRaw(padTimeoutMs);
         if (c == ZS_TIMEOUT) {
             if (++timeouts >= padTimeouts)
@@ -392,20 +407,44 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
             int d;
             for (;;) {
                 d = ReadRaw(kByteTimeoutMs);
-                if (d < 0)
+                if (d < 0) {
+                    if (words) // no header after all
+                        m_senderWords += pads;
+                    else if (m_beforeSender)
+                        AddHostText(pads);
                     return d;
+                }
                 if ((d & 0x7F) == zmodem::XON || (d & 0x7F) == zmodem::XOFF)
                     continue;
                 if ((d & 0x7F) != ZPAD)
                     break;
                 pads += static_cast<char>(d);
             }
-            if ((d & 0x7F) == ZDLE)
+            if ((d & 0x7F) == ZDLE) {
+                m_headerBegun = true;
+                if (m_beforeSender) {
+                    if (m_hostText.ends_with(kReceiverCommand)) // the sender's, not the host's
+                        m_hostText.resize(m_hostText.size() - kReceiverCommand.size());
+                    GiveHostText(true);
+                }
                 break;
+            }
+            pads += static_cast<char>(d);
+            if (m_betweenFiles) {
+                m_unreadFront += pads;
+                return ZS_HOST_TEXT;
+            }
             if (words) // "sz: cannot open *.txt"
-                m_senderWords += pads + static_cast<char>(d);
+                m_senderWords += pads;
+            else if (m_beforeSender)
+                AddHostText(pads);
+        } else if (m_betweenFiles && !LineControl(c)) {
+            m_unreadFront += static_cast<char>(c);
+            return ZS_HOST_TEXT;
         } else if (words && c != zmodem::XON && c != zmodem::XOFF) {
             m_senderWords += static_cast<char>(c);
+        } else if (m_beforeSender && c != zmodem::XON && c != zmodem::XOFF) {
+            AddHostText(std::string(1, static_cast<char>(c)));
         }
         if (++noise >= kNoiseLimit)
             return ZS_BAD_HEADER;
@@ -464,7 +503,7 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
 int GFZmodem::ReadHeader(bool returnOnError) {
     for (;;) {
         int type = ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
-        if (type >= 0 || Fatal(type))
+        if (type >= 0 || Fatal(type) || type == ZS_HOST_TEXT)
             return type;
         if (CountError())
             return ZS_TOO_MANY_ERRORS;
@@ -536,53 +575,61 @@ TransferResult GFZmodem::Receive() {
     if (m_askEscapeControls)
         init[ZF0] |= ESCCTL;
     BYTE zero[4] = {};
-    // Nothing is sent before what is already waiting has been read: a sender started first has announced
-    // itself there, and may have given up already (its cancel is then there too, and it is gone). Its
-    // words and cancel may still be on their way, a byte at a time: once anything of it has come, no
-    // answer goes out before the file is offered until the line has been quiet a moment.
-    bool sendInit = false;
-    bool opening = true;
+    // Nothing is sent before a sender has spoken: until then the line is a shell's, at which the user may
+    // still type the sender's command, and which would take an answer for a command line. What comes
+    // meanwhile is the host's own output (the command's echo), for the screen. The sender starts with
+    // ZRQINIT, which is answered. A sender not heard within the time that as many failed header waits as
+    // the error limit take is not coming. Before every answer the line must have been quiet a moment: a
+    // sender that gave up at once (its words and cancel may come apart on the way), or that ended after
+    // its last file with its closing frames lost, is gone, and the shell's text comes instead.
+    bool answer = false;
     bool finished = false;
-    bool heard = m_reader.Waiting();
-    // Until the sender says something, the line may be a shell's at which the user still types the
-    // sender's command, echoing it and our own ZRINIT: that is no error, and answering it would feed our
-    // headers into the command line. The sender starts with ZRQINIT, which is answered. A sender not
-    // heard within the time that as many failed header waits as the error limit take is not coming.
     m_senderHeard = false;
     m_fileOffered = false;
+    m_betweenFiles = false;
+    m_beforeSender = true;
     m_senderWords.clear();
+    m_hostText.clear();
     const ULONGLONG started = m_clock.NowMs();
     while (status == 0 && !finished) {
-        if (sendInit && heard && !m_fileOffered) {
+        if (std::exchange(answer, false) && m_senderHeard) {
             const int quiet = ReadBeforeAnswer();
+            if (quiet == ZS_HOST_TEXT) {
+                finished = true; // the files are in and the sender is gone: the text is the shell's
+                break;
+            }
             if (quiet < 0) {
                 status = quiet;
                 break;
             }
-            sendInit = quiet != kHeaderBegins; // read first: what it is decides the answer
+            if (quiet != kHeaderBegins && (status = SendHexHeader(ZRINIT, init)) != 0)
+                break;
         }
-        if (sendInit && (status = SendHexHeader(ZRINIT, init)) != 0)
+        int type = m_senderHeard ? ReadHeader(true) : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
+        if (type == ZS_HOST_TEXT) {
+            finished = true;
             break;
-        sendInit = true;
-        const bool first = std::exchange(opening, false);
-        int type = first           ? ReadHeaderOnce(0, 1)
-                   : m_senderHeard ? ReadHeader(true)
-                                   : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
+        }
         if (type < 0) {
             if (Fatal(type)) {
                 status = type;
-            } else if (!m_senderHeard && !first) {
-                sendInit = false;
+            } else if (!m_senderHeard && !m_headerBegun) {
                 if (m_clock.NowMs() - started >= kHeaderTimeMs * static_cast<ULONGLONG>(m_errorLimit))
                     status = Fail(ZS_NO_SENDER);
+            } else {
+                // A header damaged on the way is a sender's all the same: it hears our start again.
+                m_senderHeard = true;
+                m_beforeSender = false;
+                answer = true;
             }
             continue;
         }
-        if (type == ZRINIT) {
-            sendInit = first; // our own header, echoed (unless none was sent yet)
-            continue;
-        }
-        m_senderHeard = heard = true;
+        if (type == ZRINIT)
+            continue; // a receiver's (the user ran rz), not a sender's
+        answer = true;
+        m_senderHeard = true;
+        m_beforeSender = false;
+        m_betweenFiles = false;
         size_t length = 0;
         switch (type) {
         case ZRQINIT:
@@ -599,7 +646,7 @@ TransferResult GFZmodem::Receive() {
             int end = ReadSubpacket(m_data, length);
             if (end >= 0) {
                 status = SendHexHeader(ZACK, zero);
-                sendInit = false; // the sender goes on with ZFILE, or repeats ZSINIT when the ZACK was lost
+                answer = false; // the sender goes on with ZFILE, or repeats ZSINIT when the ZACK was lost
             } else if (Fatal(end)) {
                 status = end;
             }
@@ -612,12 +659,14 @@ TransferResult GFZmodem::Receive() {
             int end = ReadSubpacket(m_fileInfo.get(), length, kMaxFileInfo);
             if (end >= 0) {
                 status = ReceiveFile(m_fileInfo.get(), length);
+                m_betweenFiles = status == 0;
             } else if (Fatal(end)) {
                 status = end;
             } else if (end == ZS_LONG_SUBPACKET) {
                 m_events.OnStatus(ZmodemStatusText(ZS_LONG_FILE_INFO));
                 status = SendHexHeader(ZSKIP, zero);
-                sendInit = false;
+                answer = false;
+                m_betweenFiles = m_monitor->filesCompleted > 0;
             } else if (CountError()) {
                 status = ZS_TOO_MANY_ERRORS;
             }
@@ -670,10 +719,14 @@ TransferResult GFZmodem::Receive() {
         m_senderHeard = false;
         status = Fail(ZS_NO_SENDER);
     }
-    // What a sender that offered no file said (why it gave up) is the user's to read.
+    // What a sender that offered no file said (why it gave up) is the user's to read, and so is what the
+    // host sent before any sender came.
     if (!m_fileOffered)
         m_unreadFront.insert(0, m_senderWords);
+    m_unreadFront.insert(0, m_hostText);
     m_senderWords.clear();
+    m_hostText.clear();
+    m_beforeSender = m_betweenFiles = false;
     return Finish(false, status);
 }
 
@@ -681,12 +734,14 @@ int GFZmodem::ReadBeforeAnswer() {
     // A sender that gave up at once (sz of a missing file) says why and cancels right after its start,
     // and is gone: an answer would go to the shell. What it sends is read until the line has been quiet
     // a moment (its words and its cancel may come apart on the way), or a header begins, which is read
-    // as such.
+    // as such. Once files are in, text that is no frame's is the shell's: the sender has ended.
     int cans = 0;
     for (int taken = 0; taken < kNoiseLimit && m_reader.Wait(kQuietBeforeAnswerMs); ++taken) {
         const int c = m_reader.Peek();
         if ((c & 0x7F) == ZPAD)
             return kHeaderBegins;
+        if (m_betweenFiles && c != CAN && !LineControl(c))
+            return ZS_HOST_TEXT;
         m_reader.Consume(1);
         if (c == CAN) {
             if (++cans >= 5)
@@ -694,10 +749,27 @@ int GFZmodem::ReadBeforeAnswer() {
             continue;
         }
         cans = 0;
-        if (c != zmodem::XON && c != zmodem::XOFF)
+        if (!m_fileOffered && c != zmodem::XON && c != zmodem::XOFF)
             m_senderWords += static_cast<char>(c);
     }
     return 0;
+}
+
+void GFZmodem::AddHostText(const std::string& bytes) {
+    m_hostText += bytes;
+}
+
+void GFZmodem::GiveHostText(bool all) {
+    size_t held = 0;
+    if (!all) {
+        for (size_t n = std::min(m_hostText.size(), kReceiverCommand.size()); n > 0 && held == 0; --n)
+            if (m_hostText.ends_with(kReceiverCommand.substr(0, n)))
+                held = n;
+    }
+    if (m_hostText.size() == held)
+        return;
+    m_events.OnHostOutput(m_hostText.substr(0, m_hostText.size() - held));
+    m_hostText.erase(0, m_hostText.size() - held);
 }
 
 int GFZmodem::ReceiveFile(const BYTE* info, size_t length) {

@@ -44,6 +44,7 @@ enum ZmodemStatus : int {
     ZS_FILE_DONE = -934,      // internal: the receiver confirmed the file while we were resending
     ZS_LONG_FILE_INFO = -935, // a file's name too long to take: the file was skipped
     ZS_NO_SENDER = -936,      // receiver: no sender spoke within the time the header waits allow
+    ZS_HOST_TEXT = -937,      // internal: the host's own text came where the sender's next header was due
 };
 
 // The text for an end code ("" for 0).
@@ -222,10 +223,15 @@ private:
     void SendFinish();
 
     // Receiving.
-    // Before the sender's start is answered: what it sends after it until the line is quiet a moment (0),
-    // or a header begins (kHeaderBegins); ZS_REMOTE_CANCEL when that is its cancel.
+    // Before each answer to the sender: what it sends until the line is quiet a moment (0), or a header
+    // begins (kHeaderBegins); ZS_REMOTE_CANCEL when that is its cancel, ZS_HOST_TEXT when the files are in
+    // and the host's own text comes (left unread).
     static constexpr int kHeaderBegins = 1;
     int ReadBeforeAnswer();
+    // What the host sent before the sender's start: given to the owner as it comes, save a tail that may
+    // be the sender's command ("rz", CR) until what follows tells, or the line has been quiet a moment.
+    void AddHostText(const std::string& bytes);
+    void GiveHostText(bool all);
     int ReceiveFile(const BYTE* info, size_t length);
     int ReceiveData(ULONGLONG& position);
     void DiscardPartial();
@@ -242,6 +248,7 @@ private:
     BYTE m_header[4] = {};
     int m_lastFormat = -802; // 'A', 'B', 'C' of the last header read
     bool m_lineEndSeen = false;
+    bool m_headerBegun = false; // the last header read began (ZPAD ZDLE), whatever became of it
     int m_errorLimit = 10;
 
     // Settings.
@@ -275,6 +282,9 @@ private:
     bool m_senderHeard = false; // the sender said something: a stop may be sent to it
     bool m_fileOffered = false; // ...and offered a file
     std::string m_senderWords;  // text the sender sent before it offered a file (why it gave up)
+    bool m_beforeSender = false; // nothing of a sender came yet: what comes is the host's own output
+    std::string m_hostText;      // ...not given to the owner yet
+    bool m_betweenFiles = false; // files are in and the sender's next header is due
     CString m_announced;
     CString m_localPath;
     bool m_temporary = false;

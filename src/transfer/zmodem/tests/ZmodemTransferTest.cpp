@@ -483,8 +483,8 @@ TEST(ZmodemTransfer, TheSendersClosingOverIsDroppedHoweverLateItComes) {
 // A sender that gives up at once (sz of a missing file) announces itself, says why, cancels and is gone:
 // the line is the shell's again, which would take any answer for a command line. Whatever has come by
 // the time the receive would answer is read first, and once the cancel is there nothing is sent: not
-// when the sender started first (the terminal's automatic start), nor after the receive's own start when
-// it was chosen first. The sender's words, and what follows its cancel, are the session's.
+// when the sender started first (the terminal's automatic start), nor when the receive was chosen first
+// and the sender came later. The sender's words, and what follows its cancel, are the session's.
 TEST(ZmodemTransfer, ASenderThatGaveUpAtOnceIsNeverAnswered) {
     static std::string sz;
     const std::string cancel = std::string(10, '\x18') + std::string(10, '\b');
@@ -495,29 +495,18 @@ TEST(ZmodemTransfer, ASenderThatGaveUpAtOnceIsNeverAnswered) {
         for (size_t chunk : {size_t{0}, size_t{1}}) {
             SCOPED_TRACE(std::string(senderFirst ? "sender first, " : "receive first, ") +
                          std::to_string(chunk));
-            ScriptLink link(senderFirst ? sz : std::string(), chunk);
-            if (!senderFirst) {
-                link.onWrite = [](ScriptLink& line) {
-                    line.Append(sz);
-                    line.onWrite = nullptr;
-                };
-            }
+            ScriptLink link(sz, chunk);
+            if (!senderFirst)
+                link.Dribble(0, 1);
             RecordingEvents events;
             GFZmodem receiver(link, link, events);
             receiver.SetReceiveFolder(Folder("gave-up"));
             TransferResult result = receiver.Receive();
             EXPECT_EQ(result.status, ZS_REMOTE_CANCEL) << result.reason;
-            if (senderFirst) {
-                EXPECT_EQ(link.written, "");
-            } else {
-                EXPECT_EQ(link.written.find("**\x18"
-                                            "B01"),
-                          0u);
-                EXPECT_EQ(link.written.find("**", 1), std::string::npos) << link.written;
-            }
+            EXPECT_EQ(link.written, "");
             std::string rest = receiver.TakeUnread();
             BYTE buffer[64];
-            for (int n; (n = link.Read(buffer, sizeof buffer, 0)) > 0;)
+            for (int n; (n = link.Read(buffer, sizeof buffer, 100000)) > 0;)
                 rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
             EXPECT_EQ(rest, words + cancel.substr(5) + after);
         }
@@ -587,6 +576,120 @@ TEST(ZmodemTransfer, ASenderThatGivesUpWhileItsBytesTrickleInIsNeverAnswered) {
         EXPECT_EQ(link.written.find("**\x18"
                                     "B01"),
                   0u);
+    }
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+const std::string kZrinit = "**\x18"
+                            "B01";
+
+// Events that note when, on the link's clock, each piece of the host's own output was given.
+class ShownAt final : public ITransferEvents {
+public:
+    explicit ShownAt(ScriptLink& link) : m_link(link) {}
+    bool Continue() override { return true; }
+    void OnFileName(const CString&) override {}
+    void OnStatus(const CString&) override {}
+    void OnProgress(ULONGLONG, ULONGLONG) override {}
+    void OnFileReceived(const ReceivedFile& file) override { received.push_back(file); }
+    void OnHostOutput(const std::string& bytes) override { shown.emplace_back(m_link.now, bytes); }
+
+    std::vector<std::pair<ULONGLONG, std::string>> shown;
+    std::vector<ReceivedFile> received;
+
+private:
+    ScriptLink& m_link;
+};
+
+// A receive chosen before the sender's command is typed at the host's shell: the shell echoes the
+// command, and the sender's start follows, however the pieces are split. The echo is the host's, given
+// for the screen as it comes, without the sender's own "rz"; nothing goes to the line before the sender
+// has spoken (the shell would take it for a command line), and the sender's start starts the transfer.
+TEST(ZmodemTransfer, AReceiveChosenBeforeItsSenderShowsTheEchoAndAnswersOnlyTheSender) {
+    const std::string echo = "sz a.txt\r\n";
+    const std::string sender = "rz\r" + ScriptedSender(std::string("a.txt\0", 6) + "5", "hello");
+    const struct {
+        const char* what;
+        size_t atOnce; // bytes there at once; the rest a byte every gapMs
+        DWORD gapMs;
+    } arrivals[] = {{"the sender a byte a millisecond after the echo", echo.size(), 1},
+                    {"echo and rz together, the rest 150 ms apart", echo.size() + 2, 150},
+                    {"a byte every 100 ms from the start", 0, 100}};
+    for (const auto& arrival : arrivals) {
+        for (size_t chunk : {size_t{0}, size_t{1}}) {
+            SCOPED_TRACE(std::string(arrival.what) + ", chunk " + std::to_string(chunk));
+            ScriptLink link(echo + sender, chunk);
+            link.Dribble(arrival.atOnce, arrival.gapMs);
+            static ULONGLONG firstWrite;
+            firstWrite = ~0ull;
+            link.onWrite = [](ScriptLink& line) { firstWrite = std::min(firstWrite, line.now); };
+            ShownAt events(link);
+            GFZmodem receiver(link, link, events);
+            receiver.SetReceiveFolder(Folder("before-sender"));
+            TransferResult result = receiver.Receive();
+            EXPECT_TRUE(result.ok) << result.reason;
+            ASSERT_EQ(events.received.size(), 1u);
+            EXPECT_EQ(qrt::test::ReadFile(events.received[0].path), "hello");
+            std::string shown;
+            for (const auto& [when, bytes] : events.shown)
+                shown += bytes;
+            EXPECT_EQ(shown, echo);
+            // The echo's last byte came at this time: it was given before the sender's start came.
+            const ULONGLONG echoed =
+                arrival.atOnce >= echo.size() ? 0 : (echo.size() - arrival.atOnce) * arrival.gapMs;
+            ASSERT_FALSE(events.shown.empty());
+            EXPECT_LE(events.shown.back().first, echoed + arrival.gapMs);
+            // Nothing went to the line before the sender's start had come.
+            const size_t start = echo.size() + sender.find("\x18"
+                                                           "B00");
+            const ULONGLONG spoke = start < arrival.atOnce ? 0 : (start + 1 - arrival.atOnce) * arrival.gapMs;
+            EXPECT_GE(firstWrite, spoke);
+        }
+    }
+}
+
+// The sender's end lost after its last file (a host that drops what sz writes last, its ZFIN included):
+// the shell's prompt comes back instead, at once or after sz has waited for an answer. That ends the
+// receive as done, with the prompt the session's: no answer goes to the shell, however the prompt's
+// pieces come as long as they are no more than 200 ms apart; a sender still there gets its one answer.
+TEST(ZmodemTransfer, AReceiveWhoseSendersEndIsLostEndsDoneWhenTheShellSpeaks) {
+    static const std::string kFirst = "first";
+    static const std::string kSecond = "second file";
+    const std::string files = ScriptedStart() + ScriptedFile(std::string("a.txt\0", 6) + "5", &kFirst) +
+                              ScriptedFile(std::string("b.txt\0", 6) + "11", &kSecond);
+    const std::string prompt = "\r\nuser@host:~$ ";
+    const struct {
+        DWORD gapMs;    // between the prompt's bytes, the first this long after the last file
+        size_t answers; // ZRINITs: this sender never waits for one, save after its last file
+    } cases[] = {{0, 0}, {150, 0}, {200, 0}, {3000, 1}};
+    for (const auto& c : cases) {
+        for (size_t chunk : {size_t{0}, size_t{1}}) {
+            SCOPED_TRACE("gap " + std::to_string(c.gapMs) + " ms, chunk " + std::to_string(chunk));
+            ScriptLink link(files + prompt, chunk);
+            if (c.gapMs)
+                link.Dribble(files.size(), c.gapMs);
+            RecordingEvents events;
+            GFZmodem receiver(link, link, events);
+            receiver.SetReceiveFolder(Folder("end-lost"));
+            TransferResult result = receiver.Receive();
+            EXPECT_TRUE(result.ok) << result.reason;
+            ASSERT_EQ(events.received.size(), 2u);
+            EXPECT_EQ(qrt::test::ReadFile(events.received[1].path), kSecond);
+            EXPECT_EQ(Count(link.written, kZrinit), c.answers) << ::testing::PrintToString(link.written);
+            EXPECT_EQ(link.written.find(std::string(2, '\x18')), std::string::npos);
+            std::string rest = receiver.TakeUnread();
+            BYTE buffer[64];
+            for (int n; (n = link.Read(buffer, sizeof buffer, 100000)) > 0;)
+                rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+            EXPECT_EQ(rest, "user@host:~$ ");
+            EXPECT_FALSE(receiver.TakeStoppedSender().has_value());
+        }
     }
 }
 
@@ -786,6 +889,9 @@ public:
     void OnStatus(const CString&) override {}
     void OnProgress(ULONGLONG, ULONGLONG) override {}
     void OnFileReceived(const ReceivedFile&) override {}
+    void OnHostOutput(const std::string& bytes) override { shown += bytes; }
+
+    std::string shown;
 
 private:
     ScriptLink& m_link;
@@ -795,8 +901,8 @@ private:
 // A receive that hears no sender (none was started, or it came and went before the receive began), or
 // one that announced itself and then fell silent without offering a file: it ends by itself once as
 // many header waits as the error limit allows have passed, saying why. It sends the line nothing but its
-// own start (repeated to an announced sender), cancelled meanwhile too: the line is a shell's, which
-// would take a stop sent there for a command line.
+// answers to an announced sender, cancelled meanwhile too: the line is a shell's, which would take a
+// header or a stop sent there for a command line. The shell's text is the session's.
 TEST(ZmodemTransfer, AReceiveThatHearsNoSenderEndsAndSendsNoStop) {
     for (bool announced : {false, true}) {
         for (bool cancelled : {false, true}) {
@@ -818,11 +924,13 @@ TEST(ZmodemTransfer, AReceiveThatHearsNoSenderEndsAndSendsNoStop) {
                 EXPECT_GE(link.now, 90000u);
                 EXPECT_LT(link.now, 120000u);
             }
-            EXPECT_EQ(link.written.find("**\x18"
-                                        "B01"),
-                      0u);
-            if (!announced) {
-                EXPECT_EQ(link.written.find("**", 1), std::string::npos) << link.written;
+            if (announced) {
+                EXPECT_EQ(link.written.find("**\x18"
+                                            "B01"),
+                          0u);
+            } else {
+                EXPECT_EQ(link.written, "");
+                EXPECT_EQ(events.shown + receiver.TakeUnread(), "Can't open any requested files.\r\n$ ");
             }
             EXPECT_EQ(link.written.find(std::string(2, '\x18')), std::string::npos) << link.written;
         }
