@@ -11,8 +11,9 @@
 // Run as root, a folder from HOME, TMPDIR or an XDG variable is taken only when no other user owns it or
 // may write to it, nor owns a folder above it or may write to one that is not sticky (as named, or where
 // the links lead), nor could make it first (not there yet, where others may write); otherwise root's own
-// home from the password database (or /tmp for TMPDIR) stands in, as though the variable were not set. QRT_HOME is taken as named: the programs that keep root's
-// settings refuse it themselves (UntrustedByRoot) when it is not root's alone.
+// home from the password database (or /tmp for TMPDIR) stands in, as though the variable were not set.
+// QRT_HOME is taken as named: the programs that keep root's settings refuse it themselves
+// (UntrustedByRoot) when it is not root's alone.
 #pragma once
 
 #include "platform/Types.h"
