@@ -250,6 +250,14 @@ CString GetPrivateTempFolder() {
     return folder;
 }
 
+void DropUntrustedTemporaryFolders() {
+    if (geteuid() != 0)
+        return;
+    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"})
+        if (const CString value = Environment(name); !value.empty() && !TrustedFromEnvironment(value))
+            unsetenv(name);
+}
+
 BOOL CreatePrivateFolderPath(const CString& path) {
     if (path.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);

@@ -49,6 +49,9 @@ CString GetFontsFolder();
 // by this user; a folder of ours with a wider mode is narrowed back to 0700. "" with the last error set
 // when no such folder can be had.
 CString GetPrivateTempFolder();
+// Run as root, drops from the environment a TMPDIR or XDG_RUNTIME_DIR that the rules above pass over, so
+// that the toolkit's own temporary and runtime folders, and the programs started, stay in root's.
+void DropUntrustedTemporaryFolders();
 
 // Why a program run as root may not keep its settings in the folder, where another user could put or
 // change what root reads and writes: the folder is a link or no folder, is not root's, or another user

@@ -25,6 +25,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
+#include "platform/SpecialFolders.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/CFrameWnd.h"
@@ -188,6 +189,7 @@ void MakeToolkitApplication(int& argc, char** argv) {
             std::exit(1);
         }
     }
+    DropUntrustedTemporaryFolders();
     new QApplication(argc, argv);
 }
 
