@@ -9,11 +9,11 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QListView>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QDir>
+#include <QListView>
 #include <QStandardPaths>
 
 #include "platform/Resources.h"
