@@ -51,7 +51,7 @@ CString Parent(const CString& path) {
 // it, nor owns a folder above it or may move it away (as named, or where the links on the way lead):
 // sudo -E hands root the environment of the user who ran it, and with it her HOME, TMPDIR and XDG
 // folders, where she could swap in what root then writes through. A name that is no folder, or not
-// there, is taken: it fails, or is made by root, as it would.
+// there, is taken: it fails, or is made by root, as it would; unless another user may make it first.
 bool TrustedFromEnvironment(const CString& folder) {
     if (!IsAbsolute(folder))
         return false;
@@ -64,6 +64,14 @@ bool TrustedFromEnvironment(const CString& folder) {
     if (lstat(path.c_str(), &status) == 0 &&
         (status.st_uid != 0 || (S_ISDIR(status.st_mode) && (status.st_mode & (S_IWGRP | S_IWOTH)))))
         return false;
+    // A name not there yet is hers to make first wherever others may write, sticky or not (/tmp/x).
+    for (CString missing = path; lstat(missing.c_str(), &status) != 0 && missing != "/";) {
+        if (errno != ENOENT)
+            break;
+        missing = Parent(missing);
+        if (stat(missing.c_str(), &status) == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)))
+            return false;
+    }
     for (CString above = Parent(path);; above = Parent(above)) {
         if (!AboveRootsFolder(above).empty())
             return false;
@@ -240,6 +248,14 @@ CString GetPrivateTempFolder() {
     if (!IsPrivateFolder(folder, true))
         return "";
     return folder;
+}
+
+void DropUntrustedTemporaryFolders() {
+    if (geteuid() != 0)
+        return;
+    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"})
+        if (const CString value = Environment(name); !value.empty() && !TrustedFromEnvironment(value))
+            unsetenv(name);
 }
 
 BOOL CreatePrivateFolderPath(const CString& path) {

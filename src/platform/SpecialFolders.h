@@ -10,9 +10,10 @@
 //
 // Run as root, a folder from HOME, TMPDIR or an XDG variable is taken only when no other user owns it or
 // may write to it, nor owns a folder above it or may write to one that is not sticky (as named, or where
-// the links lead); otherwise root's own home from the password database (or /tmp for TMPDIR) stands in,
-// as though the variable were not set. QRT_HOME is taken as named: the programs that keep root's
-// settings refuse it themselves (UntrustedByRoot) when it is not root's alone.
+// the links lead), nor could make it first (not there yet, where others may write); otherwise root's own
+// home from the password database (or /tmp for TMPDIR) stands in, as though the variable were not set.
+// QRT_HOME is taken as named: the programs that keep root's settings refuse it themselves
+// (UntrustedByRoot) when it is not root's alone.
 #pragma once
 
 #include "platform/Types.h"
@@ -48,6 +49,9 @@ CString GetFontsFolder();
 // by this user; a folder of ours with a wider mode is narrowed back to 0700. "" with the last error set
 // when no such folder can be had.
 CString GetPrivateTempFolder();
+// Run as root, drops from the environment a TMPDIR or XDG_RUNTIME_DIR that the rules above pass over, so
+// that the toolkit's own temporary and runtime folders, and the programs started, stay in root's.
+void DropUntrustedTemporaryFolders();
 
 // Why a program run as root may not keep its settings in the folder, where another user could put or
 // change what root reads and writes: the folder is a link or no folder, is not root's, or another user

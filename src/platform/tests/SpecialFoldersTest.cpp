@@ -106,6 +106,10 @@ TEST_F(SpecialFolders, RootTakesNoFolderOfAnotherUserFromTheEnvironment) {
     const std::string open = Home() + "/open-to-all";
     std::filesystem::create_directories(open);
     ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    // Not there yet, where she may make it before root writes below it.
+    const std::string sticky = Home() + "/sticky-to-all";
+    std::filesystem::create_directories(sticky);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
     const std::string roots = Home() + "/roots-own";
     std::filesystem::create_directories(roots);
     const struct passwd* root = getpwuid(0);
@@ -114,7 +118,7 @@ TEST_F(SpecialFolders, RootTakesNoFolderOfAnotherUserFromTheEnvironment) {
     Set("QRT_HOME", nullptr);
     Set("XDG_RUNTIME_DIR", nullptr);
 
-    for (const std::string& given : {hers, open + "/x", roots}) {
+    for (const std::string& given : {hers, open + "/x", sticky + "/x", roots}) {
         SCOPED_TRACE(given);
         const bool taken = given == roots;
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"})

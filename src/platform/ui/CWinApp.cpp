@@ -28,6 +28,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryTransaction.h"
 #include "platform/Resources.h"
+#include "platform/SpecialFolders.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/CFrameWnd.h"
@@ -191,6 +192,7 @@ void MakeToolkitApplication(int& argc, char** argv) {
             std::exit(1);
         }
     }
+    DropUntrustedTemporaryFolders();
     new QApplication(argc, argv);
 }
 

@@ -4,12 +4,17 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QClipboard>
 #include <QComboBox>
-#include <QListView>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QListView>
+#include <QStandardPaths>
 
 #include "platform/Resources.h"
 #include "platform/ui/AfxMessageBox.h"
@@ -384,6 +389,33 @@ TEST_F(ShellTest, HelpOpensTheInstalledPageAtTheTopicAndRecordsEveryRequest) {
     EXPECT_TRUE(qrt::ui::HelpRequests()[0].page.empty());
     qrt::ui::SetHelpPageOpener(nullptr);
     std::filesystem::remove(qrt::test::TestHome() + "/qrtterm.html");
+}
+
+} // namespace
+
+namespace {
+
+// Run as root with another user's TMPDIR (sudo -E), the toolkit's own temporary and runtime folders
+// ($TMPDIR/runtime-root without XDG_RUNTIME_DIR) stay out of her folder.
+QRT_TEST_CHILD(ToolkitWithHerTemporaryFolder) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("TMPDIR", args.at(0).c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    qrt::ui::EnsureApplication();
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString hers = QString::fromStdString(args.at(0));
+    return QDir::tempPath().startsWith(hers) || runtime.startsWith(hers) ? 10 : 0;
+}
+
+TEST(Toolkit, RunAsRootKeepsItsOwnFoldersOutOfAnotherUsersTemporaryFolder) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make another user's folder";
+    const std::string hers = qrt::test::TestHome() + "/her-tmp";
+    std::filesystem::create_directories(hers);
+    ASSERT_EQ(chown(hers.c_str(), 40002, 40002), 0);
+    ASSERT_EQ(chmod(hers.c_str(), 0777), 0);
+    EXPECT_EQ(qrt::test::RunChild("ToolkitWithHerTemporaryFolder", {hers}), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(hers));
 }
 
 } // namespace
