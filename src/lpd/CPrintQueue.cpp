@@ -443,10 +443,28 @@ void CPrintQueue::DropLeftWitnesses(const CString& printer, const std::atomic<bo
     // Looked at again once CUPS has listed them: a release begun since made its witness after the listing,
     // and one that ended since noted its witness in its job's log before it ended.
     candidates = unneeded(candidates);
+    // CUPS restarted since it was told to drop a witness of the server's may have brought it back, with no
+    // record left of it here: it goes too, as at the server's start.
+    std::set<CString> broughtBack;
+    {
+        const std::set<CString> needed = AnyWitnessesNeeded();
+        for (const PrintSystemWitness& witness : witnesses)
+            if (witness.madeAsWitness && CHandOverLog::IsNewUuidForm(witness.uuid) &&
+                !needed.count(witness.uuid) && !candidates.count(witness.uuid))
+                broughtBack.insert(witness.uuid);
+    }
     std::set<CString> kept;
     for (const PrintSystemWitness& witness : witnesses) {
         if (stop)
             return;
+        if (broughtBack.count(witness.uuid)) {
+            if (DropPrintSystemWitness(witness.id, witness.uuid) == PrintSystemAnswer::kDone)
+                TraceLog(
+                    3,
+                    "Witness %lu at the print system dropped : no document of the server's needs it (%s)\r\n",
+                    static_cast<unsigned long>(witness.id), witness.uuid.c_str());
+            continue;
+        }
         if (!candidates.count(witness.uuid))
             continue;
         const PrintSystemAnswer answer = DropPrintSystemWitness(witness.id, witness.uuid);

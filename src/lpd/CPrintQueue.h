@@ -93,9 +93,10 @@ public:
     static void EndWitness(const CString& uuid);
     static bool HasWitnesses(const CString& printer);
     // Drops at CUPS the witnesses of the printer's recorded documents that no release under way and no kept
-    // job needs, and forgets the records of those it has no witness of now. Nothing to do (no question to
-    // CUPS) while every record is needed. Asks CUPS: never with the document's lock held (the print-system
-    // watch calls it); asks nothing more once stop is set.
+    // job needs, and forgets the records of those it has no witness of now; from the same listing, also those
+    // of the server's making, unrecorded, that no document needs (CUPS brought them back after a crash).
+    // Nothing to do (no question to CUPS) while every record is needed. Asks CUPS: never with the document's
+    // lock held (the print-system watch calls it); asks nothing more once stop is set.
     static void DropLeftWitnesses(const CString& printer, const std::atomic<bool>& stop);
     // Drops at CUPS every witness of the server's making (this user's, shaped as the server makes them, with
     // a job-uuid of the server's form) that no recorded job of any printer and no release under way needs,

@@ -159,7 +159,8 @@ protected:
             name == "AWitnessAStoppedServerLeftAtCupsIsDroppedAtItsNextStart" ||
             name == "AWitnessCupsBroughtBackIsDroppedAtTheNextStartAndOtherClientsSubscriptionsStay" ||
             name == "AReleasedDocumentCupsLosesWhileItPrintsIsHeldForTheOperator" ||
-            name == "ACupsSlowToDropAWitnessHoldsNoJobAndNoListing" || trickled || lost;
+            name == "ACupsSlowToDropAWitnessHoldsNoJobAndNoListing" ||
+            name == "AWitnessCupsBringsBackWhileTheServerRunsIsDroppedWithTheNextOne" || trickled || lost;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -1742,6 +1743,38 @@ TEST_F(LpdCups, AWitnessCupsBroughtBackIsDroppedAtTheNextStartAndOtherClientsSub
         const std::vector<int> left = qrt::test::CupsSubscriptionsOf(cupsd->Port(), other.user);
         EXPECT_NE(std::find(left.begin(), left.end(), other.id), left.end()) << other.what;
     }
+}
+
+// CUPS killed before it saved the drop of a witness brings it back at its restart while the server runs: the
+// next drop of a witness of the server's takes it too, not only the server's next start.
+TEST_F(LpdCups, AWitnessCupsBringsBackWhileTheServerRunsIsDroppedWithTheNextOne) {
+    const DWORD job = HeldJobOfAnother("lpdheld", "released\n");
+    ASSERT_NE(job, 0u);
+    std::vector<PrintSystemJob> jobs;
+    ASSERT_TRUE(PrintSystemJobsOf("lpdheld", jobs));
+    const auto held =
+        std::find_if(jobs.begin(), jobs.end(), [&](const PrintSystemJob& j) { return j.id == job; });
+    ASSERT_NE(held, jobs.end());
+    // The server's making, with no record of the server's naming it (it dropped it and forgot it).
+    DWORD broughtBack = 0;
+    ASSERT_EQ(ReleasePrintSystemJob("lpdheld", job, held->uuid,
+                                    [&](DWORD made) {
+                                        broughtBack = made;
+                                        return true;
+                                    }),
+              PrintSystemAnswer::kDone);
+    ASSERT_NE(broughtBack, 0u);
+    ASSERT_EQ(WitnessesAtCups().size(), 1u);
+
+    ASSERT_TRUE(SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "printed\n"));
+    ASSERT_TRUE(WaitFor([&] { return Printed().size() == 1; }, 600)) << cupsd->Log();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            LongState("lpdcups");
+            return WitnessesAtCups().empty();
+        },
+        600))
+        << WitnessesAtCups().size();
 }
 
 // CUPS took a document held and was killed before it saved the job; restarted, it gave the job's number to
