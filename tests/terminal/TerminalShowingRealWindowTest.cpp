@@ -4,7 +4,8 @@
 // session whose script the person quits shows its window; a client's ShowWindow 2 and 6 minimise; a
 // client's move never leaves the window too small to be shown or its title bar off the screen; every show
 // command does what the guide says to a minimised window; a window sized while minimised is laid out when
-// restored; a screen a script hid stays one colour until the script lets go; all of it
+// restored, and one painted while minimised is drawn again whole; a screen a script hid stays one colour
+// until the script lets go; all of it
 // also while the window's own question or box is up, which goes and comes with the window, hidden too,
 // whether the window was minimised before or after the box came up; a hide stays while a script or a
 // client that asked for it holds it.
