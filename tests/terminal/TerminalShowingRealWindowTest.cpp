@@ -4,7 +4,8 @@
 // session whose script the person quits shows its window; a client's ShowWindow 2 and 6 minimise; a
 // client's move never leaves the window too small to be shown or its title bar off the screen; every show
 // command does what the guide says to a minimised window; a window sized while minimised is laid out when
-// restored; a screen a script hid stays one colour until the script lets go; all of it
+// restored, and one painted while minimised is drawn again whole; a screen a script hid stays one colour
+// until the script lets go; all of it
 // also while the window's own question or box is up, which goes and comes with the window, hidden too,
 // whether the window was minimised before or after the box came up; a hide stays while a script or a
 // client that asked for it holds it.
@@ -21,7 +22,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -918,7 +922,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowingCase{"EveryShowWindowAfterAMinimise", "every-show-method"},
                       ShowingCase{"EveryDdeShowAfterAMinimise", "every-show-dde"},
                       ShowingCase{"AWindowSizedWhileMinimisedIsLaidOutWhenRestored", "sized-minimised"},
-                      ShowingCase{"AScreenAScriptHidStaysOneColourUntilTheScriptLetsGo", "hid-one-colour"}),
+                      ShowingCase{"AScreenAScriptHidStaysOneColourUntilTheScriptLetsGo", "hid-one-colour"},
+                      ShowingCase{"AScreenPaintedWhileMinimisedIsDrawnWhenRestored", "painted-minimised"}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.child); });
 
 // The session wizard's description of a Telnet session to 127.0.0.1 at the port that plays its start-up
@@ -949,6 +954,63 @@ int ColoursIn(const QRect& part) {
         for (int x = 0; x < image.width(); ++x)
             colours.insert(image.pixel(x, y));
     return static_cast<int>(colours.size());
+}
+
+// Paints of the view while a window is back from minimised, gathered.
+class PaintsWhileShown : public QObject {
+public:
+    PaintsWhileShown(QWidget* view, QWidget* window) : m_view(view), m_window(window) {
+        view->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_view && event->type() == QEvent::Paint && !m_window->isMinimized())
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
+
+private:
+    QWidget* m_view;
+    QWidget* m_window;
+};
+
+// A paint that comes while the window is minimised draws nothing of the screen but the window's bare
+// background; a window that a script restores draws all of its screen again, not only what changed
+// meanwhile, so that none of that background is left.
+QRT_TEST_CHILD(AScreenPaintedWhileMinimisedIsDrawnWhenRestored) {
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    QWidget* window = MainWindow(terminal);
+    QWidget* view = qrt::ui::WidgetOf(terminal.View()->GetSafeHwnd());
+    if (!view)
+        return 12;
+    Failures fail;
+    std::string rows = "\x1b[H";
+    for (int row = 0; row < 24; ++row)
+        rows += std::string(70, '#') + "\r\n";
+    host.Send(rows);
+    const std::string script = args.at(1) + ".zzs";
+    qrt::test::WriteFile(script, "window=minimize\nreceive \"one\"\nwindow=restore\nreceive \"two\"\n");
+    if (!terminal.Document()->PlayScriptByName(script.c_str()))
+        return 13;
+    if (!WaitUntil(window, &Seen::Minimised).Minimised())
+        fail("window=minimize left the window " + Look(window).Describe());
+    terminal.View()->Invalidate(FALSE);
+    terminal.View()->UpdateWindow();
+    PaintsWhileShown paints(view, window);
+    host.Send("one");
+    if (!WaitUntil(window, &Seen::ShownNormally).ShownNormally())
+        fail("window=restore left the window " + Look(window).Describe());
+    if (!PumpUntil([&] { return (QRegion(view->rect()) - paints.painted).isEmpty(); }, 5000)) {
+        const QRect left = (QRegion(view->rect()) - paints.painted).boundingRect();
+        fail("the restored screen was not drawn again from " + std::to_string(left.top()) + " to " +
+             std::to_string(left.bottom()) + " of " + std::to_string(view->height()) + " pixels");
+    }
+    host.Send("two");
+    return fail.Result();
 }
 
 // The program itself, started from a description file of the session wizard whose start-up script begins

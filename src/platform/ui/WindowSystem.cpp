@@ -417,13 +417,15 @@ public:
         case QEvent::WindowStateChange: {
             // A window back from minimised hears its size, as the system tells a restored window: one
             // sized while minimised (a start-up minimise, before the window manager framed it) laid
-            // nothing out then, and no resize need come now.
+            // nothing out then, and no resize need come now. It is also drawn again whole: a paint that
+            // came while it was minimised drew only its background.
             if (widget != record->widget || !widget->isWindow() || widget->isMinimized() ||
                 !(static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized))
                 return false;
             const QSize s = widget->size();
             DeliverFromQt(h, WM_SIZE, widget->isMaximized() ? 2 : 0,
                           MAKELPARAM(static_cast<WORD>(s.width()), static_cast<WORD>(s.height())));
+            widget->update();
             return false;
         }
         case QEvent::Close: {
