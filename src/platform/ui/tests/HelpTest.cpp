@@ -235,7 +235,7 @@ TEST_F(HelpAsked, ThePageOpensAtItsAnchorOrABoxSaysWhatIsNeeded) {
         return answer;
     });
     auto opened = [&](std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = qrt::test::Deadline(10000);
         while (std::chrono::steady_clock::now() < deadline) {
             {
                 std::lock_guard lock(guard);
@@ -261,7 +261,7 @@ TEST_F(HelpAsked, ThePageOpensAtItsAnchorOrABoxSaysWhatIsNeeded) {
     ::WinHelp(nullptr, (qrt::test::TestHome() + "/qrt-opened.hlp").c_str(), HELP_FINDER, 0);
     ASSERT_TRUE(opened(2));
     EXPECT_EQ(targets[1], "file://" + page) << "the page's top needs no forwarding";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = qrt::test::Deadline(10000);
     while (said.empty() && std::chrono::steady_clock::now() < deadline) {
         qrt::ui::ProcessPendingEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
