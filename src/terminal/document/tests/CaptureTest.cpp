@@ -637,11 +637,22 @@ TEST_F(CaptureTest, APipeOrDeviceIsWrittenIntoAndNeverReplaced) {
     m_document.m_Session.captureFileName = pipe;
     m_document.StartCapture();
     ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
+    // The stop does not wait on the reader: what the pipe has yet to take reaches it afterwards.
+    const auto takes = [](int from, std::size_t count) {
+        std::string got;
+        const auto until = qrt::test::Deadline(10000);
+        while (got.size() < count && std::chrono::steady_clock::now() < until) {
+            struct pollfd data = {from, POLLIN, 0};
+            char block[64];
+            const ssize_t n = poll(&data, 1, 100) > 0 ? read(from, block, sizeof block) : 0;
+            if (n > 0)
+                got.append(block, static_cast<std::size_t>(n));
+        }
+        return got;
+    };
     m_document.ProcessReceivedData("through the pipe", 16);
     m_document.StopCapture();
-    char got[64] = {};
-    EXPECT_EQ(read(reader, got, sizeof got), 16);
-    EXPECT_STREQ(got, "through the pipe");
+    EXPECT_EQ(takes(reader, 16), "through the pipe");
     close(reader);
     EXPECT_EQ(kind(pipe), mode_t(S_IFIFO));
 
@@ -655,9 +666,7 @@ TEST_F(CaptureTest, APipeOrDeviceIsWrittenIntoAndNeverReplaced) {
     ASSERT_EQ(unlink(pipe.c_str()), 0);
     m_document.ProcessReceivedData("after", 5);
     m_document.StopCapture();
-    char all[64] = {};
-    EXPECT_EQ(read(stillReading, all, sizeof all), 13);
-    EXPECT_STREQ(all, "before, after");
+    EXPECT_EQ(takes(stillReading, 13), "before, after");
     close(stillReading);
     EXPECT_EQ(kind(pipe), mode_t(0));
     EXPECT_FALSE(std::filesystem::exists(Documents() + "/pipe"));
