@@ -529,6 +529,7 @@ int CZnltermApp::ExitInstance() {
     // what nobody could be asked about is kept.
     if (qrt::ui::TakeTerminateRequest() || qrt::ui::IsProgramEnding())
         qrt::ui::KeepWorkNow();
+    CZnltermDoc::FinishCaptureDeliveries();
     m_pStopKeeper.reset();
     m_pInPlace.reset();
     if (m_pAutomationServer)

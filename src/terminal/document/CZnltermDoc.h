@@ -25,6 +25,7 @@
 #include "engine/ITeViewUpdates.h"
 #include "platform/ui/CDocument.h"
 #include "rules/RuleTokens.h"
+#include "terminal/document/CaptureDeliveries.h"
 #include "terminal/document/SessionKeyMap.h"
 #include "terminal/rules/IRulesSession.h"
 
@@ -645,6 +646,9 @@ public:
     // Shows what a capture file that stopped taking writes meant for the captured data (posted to the
     // document's reader window by the received-data path, which must not wait on a box).
     void ShowCaptureNotice();
+    // The program's end: readers still taking stopped captures get a few seconds more, and what they have
+    // not taken then is kept in the documents, standard error saying where.
+    static void FinishCaptureDeliveries();
     static UINT GetCaptureNoticeMessage();
     // The file the running capture writes; empty while capture is off.
     const CString& GetCaptureBufferFile() const { return m_strCaptureBuffer; }
@@ -909,8 +913,9 @@ private:
     void PostCaptureNotice(const CString& text);
     // A box, or standard error (in one line, when given) where nobody may be asked or the program's end
     // closed the box.
-    void TellCapture(const CString& text, BOOL mayAsk, const CString& line = {});
-    void TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk, const CString& reason = {});
+    static void KeepUndelivered(const CaptureDeliveries::Left& left, BOOL mayAsk);
+    static void TellCapture(const CString& text, BOOL mayAsk, const CString& line = {});
+    static void TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk, const CString& reason = {});
     // The open capture file when its name no longer leads to it (it or its folder was moved, removed or
     // replaced): what it holds, read back into a new file (a temporary one, else in the documents); ""
     // when nothing could take it.

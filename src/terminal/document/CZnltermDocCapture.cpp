@@ -24,6 +24,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/TempFiles.h"
 #include "platform/WriteBehind.h"
+#include "terminal/document/CaptureDeliveries.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CommonDialogs.h"
@@ -513,7 +514,42 @@ void CZnltermDoc::PostCaptureNotice(const CString& text) {
     ::PostMessage(m_hReaderWindow, GetCaptureNoticeMessage(), 0, 0);
 }
 
+void CZnltermDoc::KeepUndelivered(const CaptureDeliveries::Left& left, BOOL mayAsk) {
+    // Into a private file first, then beside the user's other kept captures, as any capture kept.
+    const CString buffer = CreatePrivateTempFile("QRT");
+    BOOL written = FALSE;
+    if (!buffer.empty()) {
+        CFile out;
+        if (out.Open(buffer.c_str(), CFile::modeWrite)) {
+            try {
+                out.Write(left.unsent.data(), static_cast<UINT>(left.unsent.size()));
+                out.Close();
+                written = TRUE;
+            } catch (const CException&) {
+                out.Abort();
+            }
+        }
+    }
+    if (!written) {
+        if (!buffer.empty())
+            DeleteFile(buffer.c_str());
+        TellCapture(std::to_string(left.unsent.size()) + " bytes that the program reading\n" + left.file +
+                        "\ndid not take could not be kept in any file and are lost.",
+                    mayAsk);
+        return;
+    }
+    TellCaptureKept(left.file, KeepInDocuments(buffer, left.file), mayAsk, left.reason);
+}
+
+void CZnltermDoc::FinishCaptureDeliveries() {
+    for (const CaptureDeliveries::Left& left : CaptureDeliveries::Finish())
+        KeepUndelivered(left, FALSE);
+}
+
 void CZnltermDoc::ShowCaptureNotice() {
+    // A reader that went on taking a stopped capture and then stopped for good.
+    for (const CaptureDeliveries::Left& left : CaptureDeliveries::TakeStopped())
+        KeepUndelivered(left, TRUE);
     if (m_pCaptureBehind && m_pCaptureBehind->Ended())
         WriteCapture(reinterpret_cast<const BYTE*>(""), 0); // hands the capture on, and says so
     const CString text = std::move(m_strCaptureNotice);
@@ -599,17 +635,15 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
         }
     }
     // Every block was flushed as it was written: nothing is left for the close to fail on.
-    // A reader slower than the host gets the rest before its file closes, the windows drawn meanwhile;
-    // what a reader that stops or goes did not take is kept with the capture.
-    // Moved out first: nothing the windows do meanwhile hands the capture on under the wait.
-    if (const std::unique_ptr<WriteBehind> behind = std::move(m_pCaptureBehind)) {
-        const bool drawn = !qrt::ui::IsProgramEnding() && AfxGetApp();
-        if (!behind->Finish([drawn] {
-                if (drawn)
-                    KeepWindowsDrawn(0);
-            })) {
+    // A reader slower than the host gets the rest in the background, with its file, and nobody waits on
+    // it; what a reader that stopped or went already did not take is kept with the capture.
+    if (std::unique_ptr<WriteBehind> behind = std::move(m_pCaptureBehind)) {
+        if (behind->Ended()) {
             m_strCaptureFault = behind->Reason();
             m_captureHeld = behind->TakeUnsent() + m_captureHeld;
+        } else if (behind->Held() > 0) {
+            CaptureDeliveries::Hand(std::move(m_pCaptureFile), std::move(behind), m_strCaptureBuffer,
+                                    [](const CaptureDeliveries::Left& left) { KeepUndelivered(left, FALSE); });
         }
     }
     if (m_pCaptureFile) {

@@ -637,11 +637,22 @@ TEST_F(CaptureTest, APipeOrDeviceIsWrittenIntoAndNeverReplaced) {
     m_document.m_Session.captureFileName = pipe;
     m_document.StartCapture();
     ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
+    // The stop does not wait on the reader: what the pipe has yet to take reaches it afterwards.
+    const auto takes = [](int from, std::size_t count) {
+        std::string got;
+        const auto until = qrt::test::Deadline(10000);
+        while (got.size() < count && std::chrono::steady_clock::now() < until) {
+            struct pollfd data = {from, POLLIN, 0};
+            char block[64];
+            const ssize_t n = poll(&data, 1, 100) > 0 ? read(from, block, sizeof block) : 0;
+            if (n > 0)
+                got.append(block, static_cast<std::size_t>(n));
+        }
+        return got;
+    };
     m_document.ProcessReceivedData("through the pipe", 16);
     m_document.StopCapture();
-    char got[64] = {};
-    EXPECT_EQ(read(reader, got, sizeof got), 16);
-    EXPECT_STREQ(got, "through the pipe");
+    EXPECT_EQ(takes(reader, 16), "through the pipe");
     close(reader);
     EXPECT_EQ(kind(pipe), mode_t(S_IFIFO));
 
@@ -655,9 +666,7 @@ TEST_F(CaptureTest, APipeOrDeviceIsWrittenIntoAndNeverReplaced) {
     ASSERT_EQ(unlink(pipe.c_str()), 0);
     m_document.ProcessReceivedData("after", 5);
     m_document.StopCapture();
-    char all[64] = {};
-    EXPECT_EQ(read(stillReading, all, sizeof all), 13);
-    EXPECT_STREQ(all, "before, after");
+    EXPECT_EQ(takes(stillReading, 13), "before, after");
     close(stillReading);
     EXPECT_EQ(kind(pipe), mode_t(0));
     EXPECT_FALSE(std::filesystem::exists(Documents() + "/pipe"));
@@ -985,8 +994,8 @@ bool ReturnsByItself(int reader, const std::function<void()>& call, std::string&
 }
 
 // A named pipe whose reader is slower than the host (2.5 KB/s, a pipe that holds 4 KB) gets the whole
-// capture, in order: the window never waits on it, nobody is told anything, the stop waits while it still
-// reads, and nothing is kept elsewhere.
+// capture, in order: neither the window nor the stop waits on it, the reader going on in the background,
+// nobody is told anything, and nothing is kept elsewhere.
 TEST_F(CaptureTest, ASlowPipeReaderGetsTheWholeCapture) {
     const std::string folder = qrt::test::TestHome() + "/slow";
     std::filesystem::remove_all(folder);
@@ -1002,28 +1011,94 @@ TEST_F(CaptureTest, ASlowPipeReaderGetsTheWholeCapture) {
     m_document.StartCapture();
     ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
     const std::string text = LinesFrom(0, 300);
+    std::mutex guard;
     std::string got;
+    const auto taken = [&] {
+        std::lock_guard<std::mutex> lock(guard);
+        return got.size();
+    };
     std::thread slow([&] {
         const auto until = qrt::test::Deadline(60000);
         char buffer[1024];
-        while (got.size() < text.size() && std::chrono::steady_clock::now() < until) {
+        while (taken() < text.size() && std::chrono::steady_clock::now() < until) {
             struct pollfd data = {reader, POLLIN, 0};
             if (poll(&data, 1, 100) <= 0)
                 continue;
             const ssize_t n = read(reader, buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0) {
+                std::lock_guard<std::mutex> lock(guard);
                 got.append(buffer, static_cast<std::size_t>(n));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the reader's own pace
         }
     });
     Receive(m_document, text);
     m_document.StopCapture(TRUE);
+    EXPECT_LT(taken(), text.size()) << "the stop waited on the reader";
+    EXPECT_FALSE(m_document.IsCapturing());
+    EXPECT_TRUE(PumpUntil([&] { return taken() == text.size(); }, 60000));
     slow.join();
     close(reader);
+    EXPECT_TRUE(PumpUntil([] { return CaptureDeliveries::Pending() == 0; }));
+    EXPECT_TRUE(CaptureDeliveries::TakeStopped().empty());
     EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
     EXPECT_EQ(got.size(), text.size());
     EXPECT_TRUE(got == text) << "not the capture, in order";
     EXPECT_FALSE(std::filesystem::exists(Documents() + "/reader"));
+}
+
+// The program's end waits on a slow reader of a stopped capture only a few seconds: what it has not taken
+// by then is kept in the documents, standard error saying where. What the reader took and what was kept
+// make the whole capture, in order.
+TEST_F(CaptureTest, TheProgramsEndWaitsOnASlowReaderOnlyAFewSeconds) {
+    const std::string folder = qrt::test::TestHome() + "/slowend";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string pipe = folder + "/reader";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = pipe;
+    m_document.StartCapture();
+    ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
+    const std::string text = LinesFrom(0, 3000); // a minute's worth at the reader's pace
+    std::string got;
+    std::thread slow([&] {
+        // Until the writer closes the pipe: what the pipe held when it did is the reader's too.
+        const auto until = qrt::test::Deadline(60000);
+        char buffer[1024];
+        while (std::chrono::steady_clock::now() < until) {
+            struct pollfd data = {reader, POLLIN, 0};
+            if (poll(&data, 1, 100) <= 0)
+                continue;
+            const ssize_t n = read(reader, buffer, sizeof buffer);
+            if (n == 0)
+                break;
+            if (n > 0)
+                got.append(buffer, static_cast<std::size_t>(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the reader's own pace
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    Receive(m_document, text);
+    m_document.StopCapture(FALSE);
+    ::testing::internal::CaptureStderr();
+    CZnltermDoc::FinishCaptureDeliveries();
+    const std::string line = ::testing::internal::GetCapturedStderr();
+    const auto took = std::chrono::steady_clock::now() - start;
+    slow.join();
+    close(reader);
+    EXPECT_LT(took, std::chrono::milliseconds(qrt::test::Scaled(CaptureDeliveries::kEndWait + 3000)));
+    EXPECT_EQ(CaptureDeliveries::Pending(), 0u);
+    const std::string kept = Documents() + "/reader";
+    EXPECT_TRUE(Says(line, kept)) << line;
+    EXPECT_TRUE(Says(line, "the program ended before the program reading it took it all")) << line;
+    EXPECT_LT(got.size(), text.size());
+    EXPECT_TRUE(got + qrt::test::ReadFile(kept) == text) << "not the capture whole, in order";
+    std::filesystem::remove(kept);
 }
 
 // A named pipe whose reader stops taking the data never holds the window: what the pipe does not take is
@@ -1129,6 +1204,10 @@ TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
                 reader, [&] { m_document.StopCapture(c.mayAsk); }, atStop);
         const std::string line = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(stoppedByItself) << "the stop was held until the pipe was emptied";
+        // A reader that stopped before the stop is told of once it has taken nothing for a while.
+        if (c.mayAsk) {
+            EXPECT_TRUE(PumpUntil([&] { return !stopped.empty(); }));
+        }
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
         EXPECT_TRUE(Says(c.mayAsk ? stopped : CString(line), kept));
         if (c.reader == Reader::Stops) {
