@@ -1196,6 +1196,54 @@ QRT_TEST_CHILD(HostileZmodemReceiveBeforeItsSender) {
     return fail.Result();
 }
 
+// sz run first, with no automatic download: its start shows on the screen as the host's text, and
+// Receive chosen afterwards answers it. The start was no text of the host's: it leaves the screen, so
+// that the shell's next prompt is not written over what is left of it.
+QRT_TEST_CHILD(HostileZmodemReceiveAfterItsSender) {
+    namespace fs = std::filesystem;
+    const fs::path root = HostAndUserFolders("zmodem-after");
+    qrt::test::WriteFile((root / "host" / "waits.txt").string(), "sent to a receive chosen late\n");
+    TelnetPeer peer(TelnetPeer::Server::Inetutils);
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, peer.Port(), started, [] { return true; }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    Failures fail;
+    if (!ShellEnters(terminal, root / "host"))
+        return 13;
+    const auto startShown = [&] {
+        return ScreenText(terminal.TeData()).find("B0000000") != std::string::npos;
+    };
+    Xdo({"type", "--delay", "20", "sz waits.txt\n"});
+    if (!PumpUntil(startShown, 10000))
+        return 14;
+    const std::string save = "Select destination for the received file(s)";
+    {
+        BoxReader boxes([](const std::string&) { return "Return"; }); // a failure's message, should one come
+        WindowScript script(
+            {{save, {"key", "ctrl+a", "type", "--delay", "10", (root / "mine" / "waits.txt").string()}},
+             {save, {"key", "Return"}}});
+        if (!ChooseNested(BarOf(terminal), "&Tools", "&ZModem", "&Receive File(s)"))
+            fail("Tools, ZModem, Receive File(s) was not found");
+        if (!script.AllDone(60000))
+            fail("the receive went only " + std::to_string(script.Done()) + " windows far");
+    }
+    PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+    const fs::path kept = root / "mine" / "waits.txt";
+    if (!fs::exists(kept) || qrt::test::ReadFile(kept.string()) != "sent to a receive chosen late\n")
+        fail("the file of the sender that waited did not arrive");
+    // An empty line first: a command typed at once would be echoed over what stays of the start.
+    Xdo({"type", "--delay", "20", "\necho AFTER-''LATE\n"});
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "AFTER-LATE") >= 0; }, 10000))
+        fail("the shell's output after the transfer did not show");
+    Shoot("hostile-zmodem-receive-after");
+    // The prompt after the transfer would be written over its digits, which would stay behind it.
+    if (ScreenText(terminal.TeData()).find("0000000") != std::string::npos)
+        fail("the sender's start stayed on the screen:\n" + ScreenText(terminal.TeData()));
+    fs::remove_all(root);
+    return fail.Result();
+}
+
 // A request to run a program that the host's shell leaves unfinished (printf cuts it off) hides what
 // follows until something ends it: a CAN from the host, or Connection, Reset Terminal.
 QRT_TEST_CHILD(HostileUnfinishedRequestEndsAtCanAndAtReset) {
@@ -1302,6 +1350,15 @@ TEST(TerminalHostileRealWindow, ZmodemReceiveChosenBeforeTheSendersCommandGetsTh
     const std::string session = qrt::test::TestHome() + "/zmodem-first.zzt";
     EXPECT_EQ(
         qrt::test::RunChild("HostileZmodemReceiveBeforeItsSender", {desktop.Display(), session}, 150000), 0);
+}
+
+TEST(TerminalHostileRealWindow, ZmodemReceiveChosenAfterItsSenderTakesTheSendersStartOffTheScreen) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils) || !std::filesystem::exists("/usr/bin/sz"))
+        GTEST_SKIP() << "inetutils telnetd, socat or lrzsz is not installed";
+    QRT_REAL_DESKTOP(desktop);
+    const std::string session = qrt::test::TestHome() + "/zmodem-after.zzt";
+    EXPECT_EQ(qrt::test::RunChild("HostileZmodemReceiveAfterItsSender", {desktop.Display(), session}, 150000),
+              0);
 }
 
 TEST(TerminalHostileRealWindow, ZmodemFilesMeetTheUsersFilesAsQuestionsAndACancelKeepsWholeFiles) {

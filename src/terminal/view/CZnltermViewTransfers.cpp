@@ -171,6 +171,38 @@ std::string WaitingSenderStart(const std::string& shown) {
     return "**" + shown.substr(at, kAnnouncement.size() - 2 + kDigits) + "\r\n";
 }
 
+// A sender's start that was shown as the host's text stands on a line of its own, and the cursor is at
+// the start of that line or of the next (its line end): that line is cleared, so that what the host
+// prints next is not written over what is left of it. A line that holds anything else is left alone.
+void TakeShownHeaderOffScreen(CTeData* data, const std::string& header) {
+    CGenTePage* page = data ? data->GetCurrentPage() : nullptr;
+    if (!page || page->m_nCursorCol != 0)
+        return;
+    std::string drawn; // the emulator draws neither ZDLE nor the line end
+    for (const char c : header)
+        if (c != '\x18' && c != '\r' && c != '\n')
+            drawn += c;
+    for (const int row : {page->m_nCursorRow, page->m_nCursorRow - 1}) {
+        CLineInfo* line = row >= 0 ? page->GetCurrentLineInfo(row) : nullptr;
+        if (!line)
+            return;
+        std::string text;
+        for (int column = 0; column < line->GetCount(); ++column)
+            text += static_cast<char>(line->GetChar(column));
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+            text.pop_back();
+        if (text == drawn) {
+            data->DoCursorMotion(page, row, 0, 1);
+            data->ClearChar(static_cast<int>(drawn.size()), 0, 0, 1, 0, 0);
+            if (row != page->m_nCursorRow)
+                data->DoCursorMotion(page, row + 1, 0, 1);
+            return;
+        }
+        if (!text.empty())
+            return;
+    }
+}
+
 // How many bytes at the end begin an announcement without completing it.
 std::size_t AnnouncementBegun(std::string_view bytes) {
     for (std::size_t n = std::min(bytes.size(), kAnnouncement.size() - 1); n > 0; --n)
@@ -648,8 +680,11 @@ void CZnltermView::OnZmodemReceive() {
         });
         // A sender started before the command waits for an answer to the start the screen showed: the
         // receive is given that start, and answers it (it sends nothing to the host before a sender spoke).
-        if (m_strTransferStart.empty())
+        if (m_strTransferStart.empty()) {
             m_strTransferStart = WaitingSenderStart(m_strRecentShown);
+            if (!m_strTransferStart.empty())
+                TakeShownHeaderOffScreen(GetTeData(), m_strTransferStart);
+        }
         m_strRecentShown.clear();
         if (!SetTransferHold(TRUE)) {
             rules.ResetData();
