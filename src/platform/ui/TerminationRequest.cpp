@@ -125,7 +125,9 @@ void AskMainWindowToClose() {
     g_unreadSince.store(0);
     g_requested = true;
     CWnd* main = AfxGetMainWnd();
-    const bool inside = InsideLoop();
+    // A window disabled by a box of another process (an editor working in place) is as busy as one under
+    // a box of its own: a close would ask a question nobody may be there to answer.
+    const bool inside = InsideLoop() || (main && main->m_hWnd && !main->IsWindowEnabled());
     if (g_endSession && main && main->m_hWnd) {
         // The program ends its work and then its loop; a loop that runs is ended below.
         main->SendMessage(WM_ENDSESSION, TRUE, 0);
