@@ -49,6 +49,7 @@ struct StatusText {
 
 // Sorted by code.
 constexpr StatusText kStatusTexts[] = {
+    {ZS_FILES_MISSING, "The host stopped sending before the last of the files it announced"},
     {ZS_NO_SENDER, "The host did not start sending: no file was received"},
     {ZS_LONG_FILE_INFO, "A file whose name is too long to take was skipped"},
     {ZS_SKIPPED, "File skipped"},
@@ -584,6 +585,8 @@ TransferResult GFZmodem::Receive() {
     // its last file with its closing frames lost, is gone, and the shell's text comes instead.
     bool answer = false;
     bool finished = false;
+    bool shellBack = false; // ended by the shell's text where the sender's next header was due
+    m_filesLeft = 0;
     m_senderHeard = false;
     m_fileOffered = false;
     m_betweenFiles = false;
@@ -595,7 +598,7 @@ TransferResult GFZmodem::Receive() {
         if (std::exchange(answer, false) && m_senderHeard) {
             const int quiet = ReadBeforeAnswer();
             if (quiet == ZS_HOST_TEXT) {
-                finished = true; // the files are in and the sender is gone: the text is the shell's
+                finished = shellBack = true; // the files are in and the sender is gone: the text is the shell's
                 break;
             }
             if (quiet < 0) {
@@ -607,7 +610,7 @@ TransferResult GFZmodem::Receive() {
         }
         int type = m_senderHeard ? ReadHeader(true) : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
         if (type == ZS_HOST_TEXT) {
-            finished = true;
+            finished = shellBack = true;
             break;
         }
         if (type < 0) {
@@ -713,6 +716,10 @@ TransferResult GFZmodem::Receive() {
             break;
         }
     }
+    // A sender whose end was lost after its last file is done; one that said more files were to come
+    // gave up (timed out on a slow line) or was stopped: the receive did not get all it was sent.
+    if (shellBack && status == 0 && m_filesLeft > 1)
+        status = ZS_FILES_MISSING;
     // A sender that announced itself and never offered a file has gone (sz of a missing file, whose
     // own cancel was lost): as when none was heard, the line is a shell's that must get no stop.
     if (status == ZS_TOO_MANY_ERRORS && !m_fileOffered) {
@@ -777,13 +784,17 @@ int GFZmodem::ReceiveFile(const BYTE* info, size_t length) {
     size_t nameLength = nul ? static_cast<size_t>(nul - info) : length;
     m_announced.assign(reinterpret_cast<const char*>(info), nameLength);
 
-    // Length (decimal), modification time (octal seconds since 1970 UTC), then fields we do not use.
+    // Length (decimal), modification time (octal seconds since 1970 UTC), mode and serial number (octal,
+    // not used), the files still to come with this one (decimal), then a field we do not use.
     char rest[128] = {};
     if (nul)
         std::memcpy(rest, nul + 1, std::min(sizeof rest - 1, length - nameLength - 1));
     char* cursor = rest;
     ULONGLONG size = std::strtoull(cursor, &cursor, 10);
     LONGLONG when = static_cast<LONGLONG>(std::strtoull(cursor, &cursor, 8));
+    std::strtoull(cursor, &cursor, 8);
+    std::strtoull(cursor, &cursor, 8);
+    m_filesLeft = std::strtoul(cursor, &cursor, 10);
     m_announcedLength = size;
     m_announcedTime = when > 0 ? when : -1;
     m_fileFlags[0] = m_header[ZF0];
@@ -1392,7 +1403,8 @@ TransferResult GFZmodem::Finish(bool sending, int status) {
         }
     }
     // Tell the other side to stop, unless it stopped us or is gone.
-    const bool stopped = status < 0 && status != ZS_REMOTE_CANCEL && status != ZS_LINK_CLOSED && peer;
+    const bool stopped = status < 0 && status != ZS_REMOTE_CANCEL && status != ZS_LINK_CLOSED &&
+                         status != ZS_FILES_MISSING && peer;
     if (stopped) {
         BYTE abort[2 * kAbortCans];
         std::memset(abort, CAN, kAbortCans);

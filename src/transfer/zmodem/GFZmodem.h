@@ -45,6 +45,7 @@ enum ZmodemStatus : int {
     ZS_LONG_FILE_INFO = -935, // a file's name too long to take: the file was skipped
     ZS_NO_SENDER = -936,      // receiver: no sender spoke within the time the header waits allow
     ZS_HOST_TEXT = -937,      // internal: the host's own text came where the sender's next header was due
+    ZS_FILES_MISSING = -938,  // receiver: the sender was gone before the last of the files it announced
 };
 
 // The text for an end code ("" for 0).
@@ -291,6 +292,8 @@ private:
     LONGLONG m_announcedTime = -1;
     ULONGLONG m_announcedLength = 0;
     BYTE m_fileFlags[2] = {}; // ZF0, ZF1 of the last ZFILE
+    // Files the last ZFILE said were still to come, itself included (0: the sender did not say).
+    unsigned long m_filesLeft = 0;
     // Where the sender's stream was when we stopped reading it: inside a frame's data, how far into a
     // subpacket, and how much of m_received holds the file's data.
     bool m_senderInData = false;

@@ -658,19 +658,30 @@ TEST(ZmodemTransfer, AReceiveChosenBeforeItsSenderShowsTheEchoAndAnswersOnlyTheS
 // the shell's prompt comes back instead, at once or after sz has waited for an answer. That ends the
 // receive as done, with the prompt the session's: no answer goes to the shell, however the prompt's
 // pieces come as long as they are no more than 200 ms apart; a sender still there gets its one answer.
+// A sender whose last file said more were to come (sz timed out waiting on a slow line) did not send
+// them all: the receive keeps what came and says so, still sending the shell nothing.
 TEST(ZmodemTransfer, AReceiveWhoseSendersEndIsLostEndsDoneWhenTheShellSpeaks) {
     static const std::string kFirst = "first";
     static const std::string kSecond = "second file";
-    const std::string files = ScriptedStart() + ScriptedFile(std::string("a.txt\0", 6) + "5", &kFirst) +
-                              ScriptedFile(std::string("b.txt\0", 6) + "11", &kSecond);
     const std::string prompt = "\r\nuser@host:~$ ";
     const struct {
-        DWORD gapMs;    // between the prompt's bytes, the first this long after the last file
-        size_t answers; // ZRINITs: this sender never waits for one, save after its last file
-    } cases[] = {{0, 0}, {150, 0}, {200, 0}, {3000, 1}};
+        DWORD gapMs;        // between the prompt's bytes, the first this long after the last file
+        size_t answers;     // ZRINITs: this sender never waits for one, save after its last file
+        const char* count;  // after the second file's length: what sz adds, its files left among it
+        bool missing;       // files announced never came
+    } cases[] = {{0, 0, "", false},
+                 {150, 0, "", false},
+                 {200, 0, "", false},
+                 {3000, 1, "", false},
+                 {0, 0, " 14755500000 100644 0 1 11", false},
+                 {0, 0, " 14755500000 100644 0 3 40", true},
+                 {3000, 1, " 14755500000 100644 0 2 20", true}};
     for (const auto& c : cases) {
+        const std::string files = ScriptedStart() + ScriptedFile(std::string("a.txt\0", 6) + "5", &kFirst) +
+                                  ScriptedFile(std::string("b.txt\0", 6) + "11" + c.count, &kSecond);
         for (size_t chunk : {size_t{0}, size_t{1}}) {
-            SCOPED_TRACE("gap " + std::to_string(c.gapMs) + " ms, chunk " + std::to_string(chunk));
+            SCOPED_TRACE("gap " + std::to_string(c.gapMs) + " ms, chunk " + std::to_string(chunk) + ", info 11" +
+                         c.count);
             ScriptLink link(files + prompt, chunk);
             if (c.gapMs)
                 link.Dribble(files.size(), c.gapMs);
@@ -678,7 +689,8 @@ TEST(ZmodemTransfer, AReceiveWhoseSendersEndIsLostEndsDoneWhenTheShellSpeaks) {
             GFZmodem receiver(link, link, events);
             receiver.SetReceiveFolder(Folder("end-lost"));
             TransferResult result = receiver.Receive();
-            EXPECT_TRUE(result.ok) << result.reason;
+            EXPECT_EQ(result.ok, !c.missing) << result.reason;
+            EXPECT_EQ(result.status, c.missing ? ZS_FILES_MISSING : ZS_OK);
             ASSERT_EQ(events.received.size(), 2u);
             EXPECT_EQ(qrt::test::ReadFile(events.received[1].path), kSecond);
             EXPECT_EQ(Count(link.written, kZrinit), c.answers) << ::testing::PrintToString(link.written);
