@@ -592,13 +592,17 @@ TransferResult GFZmodem::Receive() {
     m_betweenFiles = false;
     m_beforeSender = true;
     m_senderWords.clear();
+    m_wordsBetweenFiles.clear();
     m_hostText.clear();
     const ULONGLONG started = m_clock.NowMs();
     while (status == 0 && !finished) {
         if (std::exchange(answer, false) && m_senderHeard) {
-            const int quiet = ReadBeforeAnswer();
+            int quiet = ReadBeforeAnswer();
+            if (quiet == ZS_HOST_TEXT && SenderGoesOn())
+                quiet = kHeaderBegins;
             if (quiet == ZS_HOST_TEXT) {
-                finished = shellBack = true; // the files are in and the sender is gone: the text is the shell's
+                // The files are in and the sender is gone: the text is the shell's.
+                finished = shellBack = true;
                 break;
             }
             if (quiet < 0) {
@@ -609,6 +613,8 @@ TransferResult GFZmodem::Receive() {
                 break;
         }
         int type = m_senderHeard ? ReadHeader(true) : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
+        if (type == ZS_HOST_TEXT && SenderGoesOn())
+            continue;
         if (type == ZS_HOST_TEXT) {
             finished = shellBack = true;
             break;
@@ -726,12 +732,14 @@ TransferResult GFZmodem::Receive() {
         m_senderHeard = false;
         status = Fail(ZS_NO_SENDER);
     }
-    // What a sender that offered no file said (why it gave up) is the user's to read, and so is what the
-    // host sent before any sender came.
+    // What a sender that offered no file said (why it gave up) is the user's to read, and so are its words
+    // between files and what the host sent before any sender came.
+    m_unreadFront.insert(0, m_wordsBetweenFiles);
     if (!m_fileOffered)
         m_unreadFront.insert(0, m_senderWords);
     m_unreadFront.insert(0, m_hostText);
     m_senderWords.clear();
+    m_wordsBetweenFiles.clear();
     m_hostText.clear();
     m_beforeSender = m_betweenFiles = false;
     return Finish(false, status);
@@ -760,6 +768,19 @@ int GFZmodem::ReadBeforeAnswer() {
             m_senderWords += static_cast<char>(c);
     }
     return 0;
+}
+
+bool GFZmodem::SenderGoesOn() {
+    for (int taken = 0; taken < kNoiseLimit && m_reader.Wait(kQuietBeforeAnswerMs); ++taken) {
+        const int c = m_reader.Peek();
+        if ((c & 0x7F) == ZPAD) {
+            m_wordsBetweenFiles += std::exchange(m_unreadFront, std::string());
+            return true;
+        }
+        m_reader.Consume(1);
+        m_unreadFront += static_cast<char>(c);
+    }
+    return false;
 }
 
 void GFZmodem::AddHostText(const std::string& bytes) {

@@ -229,6 +229,10 @@ private:
     // and the host's own text comes (left unread).
     static constexpr int kHeaderBegins = 1;
     int ReadBeforeAnswer();
+    // Text came where the sender's next header was due: it is read on until the line is quiet a moment
+    // (the shell's: the sender is gone; left unread), or a header begins (the sender's own words, as sz
+    // says which file it could not open and goes on; kept for the session).
+    bool SenderGoesOn();
     // What the host sent before the sender's start: given to the owner as it comes, save a tail that may
     // be the sender's command ("rz", CR) until what follows tells, or the line has been quiet a moment.
     void AddHostText(const std::string& bytes);
@@ -280,12 +284,14 @@ private:
     CStringArray m_skipped;
 
     // Receiver state.
-    bool m_senderHeard = false; // the sender said something: a stop may be sent to it
-    bool m_fileOffered = false; // ...and offered a file
-    std::string m_senderWords;  // text the sender sent before it offered a file (why it gave up)
+    bool m_senderHeard = false;  // the sender said something: a stop may be sent to it
+    bool m_fileOffered = false;  // ...and offered a file
+    std::string m_senderWords;   // text the sender sent before it offered a file (why it gave up)
     bool m_beforeSender = false; // nothing of a sender came yet: what comes is the host's own output
     std::string m_hostText;      // ...not given to the owner yet
     bool m_betweenFiles = false; // files are in and the sender's next header is due
+    // What the sender said there before it went on.
+    std::string m_wordsBetweenFiles;
     CString m_announced;
     CString m_localPath;
     bool m_temporary = false;

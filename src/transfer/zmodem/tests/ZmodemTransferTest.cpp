@@ -665,10 +665,10 @@ TEST(ZmodemTransfer, AReceiveWhoseSendersEndIsLostEndsDoneWhenTheShellSpeaks) {
     static const std::string kSecond = "second file";
     const std::string prompt = "\r\nuser@host:~$ ";
     const struct {
-        DWORD gapMs;        // between the prompt's bytes, the first this long after the last file
-        size_t answers;     // ZRINITs: this sender never waits for one, save after its last file
-        const char* count;  // after the second file's length: what sz adds, its files left among it
-        bool missing;       // files announced never came
+        DWORD gapMs;       // between the prompt's bytes, the first this long after the last file
+        size_t answers;    // ZRINITs: this sender never waits for one, save after its last file
+        const char* count; // after the second file's length: what sz adds, its files left among it
+        bool missing;      // files announced never came
     } cases[] = {{0, 0, "", false},
                  {150, 0, "", false},
                  {200, 0, "", false},
@@ -680,8 +680,8 @@ TEST(ZmodemTransfer, AReceiveWhoseSendersEndIsLostEndsDoneWhenTheShellSpeaks) {
         const std::string files = ScriptedStart() + ScriptedFile(std::string("a.txt\0", 6) + "5", &kFirst) +
                                   ScriptedFile(std::string("b.txt\0", 6) + "11" + c.count, &kSecond);
         for (size_t chunk : {size_t{0}, size_t{1}}) {
-            SCOPED_TRACE("gap " + std::to_string(c.gapMs) + " ms, chunk " + std::to_string(chunk) + ", info 11" +
-                         c.count);
+            SCOPED_TRACE("gap " + std::to_string(c.gapMs) + " ms, chunk " + std::to_string(chunk) +
+                         ", info 11" + c.count);
             ScriptLink link(files + prompt, chunk);
             if (c.gapMs)
                 link.Dribble(files.size(), c.gapMs);
@@ -701,6 +701,45 @@ TEST(ZmodemTransfer, AReceiveWhoseSendersEndIsLostEndsDoneWhenTheShellSpeaks) {
                 rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
             EXPECT_EQ(rest, "user@host:~$ ");
             EXPECT_FALSE(receiver.TakeStoppedSender().has_value());
+        }
+    }
+}
+
+// sz says so when it cannot open one of its files, between two files, and goes on at once with the next
+// file or its end: those words are not the shell's, however they come. The receive takes every file that
+// follows and answers the sender's end; the words show on the screen after it.
+TEST(ZmodemTransfer, ASendersWordsBetweenFilesDoNotEndTheReceive) {
+    static const std::string kFirst = "first";
+    static const std::string kSecond = "second file";
+    const std::string words = "\rsz: cannot open *.txt: No such file or directory\n";
+    const std::string a = ScriptedFile(std::string("a.txt\0", 6) + "5 14755500000 100644 0 2 16", &kFirst);
+    const std::string b = ScriptedFile(std::string("b.txt\0", 6) + "11 14755500000 100644 0 1 11", &kSecond);
+    const struct {
+        const char* what;
+        std::string script;
+    } cases[] = {{"before the next file", ScriptedStart() + a + words + b + ScriptedEnd()},
+                 {"before the end", ScriptedStart() + a + b + words + ScriptedEnd()}};
+    for (const auto& c : cases) {
+        for (size_t chunk : {size_t{0}, size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + ", chunk " + std::to_string(chunk));
+            ScriptLink link(c.script + "$ ", chunk);
+            RecordingEvents events;
+            GFZmodem receiver(link, link, events);
+            receiver.SetReceiveFolder(Folder("words"));
+            TransferResult result = receiver.Receive();
+            EXPECT_TRUE(result.ok) << result.reason;
+            ASSERT_EQ(events.received.size(), 2u);
+            EXPECT_EQ(qrt::test::ReadFile(events.received[0].path), kFirst);
+            EXPECT_EQ(qrt::test::ReadFile(events.received[1].path), kSecond);
+            EXPECT_NE(link.written.find("**\x18"
+                                        "B08"),
+                      std::string::npos)
+                << "the sender's end was not answered";
+            std::string rest = receiver.TakeUnread();
+            BYTE buffer[64];
+            for (int n; (n = link.Read(buffer, sizeof buffer, 100000)) > 0;)
+                rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+            EXPECT_EQ(rest, words.substr(1) + "$ ");
         }
     }
 }
