@@ -400,6 +400,45 @@ TEST_F(TelnetTransfers, ZmodemReceiveWhoseSendersEndIsLostEndsAtTheShellsPrompt)
     EXPECT_EQ(m_session->Received().find("not found"), std::string::npos) << m_session->Received();
 }
 
+// sz of a list with a file it cannot open says so between the files it sends, and goes on with the next
+// file or its end: the receive takes every file that comes and answers sz's end (which does not reach the
+// session), sz's words and the shell's next output reach the session after it; nothing goes to the shell.
+TEST_F(TelnetTransfers, ZmodemReceiveGoesOnPastWhatSzSaysBetweenFiles) {
+    if (!PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const std::string host = Folder("zmodem-words-host");
+    const std::string local = Folder("zmodem-words-local");
+    qrt::test::WriteFile(host + "/first.bin", RandomBytes(60000, 12));
+    qrt::test::WriteFile(host + "/last.txt", "the last file\n");
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+    for (const char* list : {"first.bin gone.bin last.txt", "first.bin last.txt gone.bin"}) {
+        SCOPED_TRACE(list);
+        CStringArray names;
+        std::string rest;
+        {
+            ProgressRecorder progress;
+            CZModemFileTransfer transfer(&m_session->data, &names, "");
+            transfer.SetReceiveFolder(local);
+            transfer.SetProgressDialog(progress.Window());
+            ASSERT_TRUE(m_session->Type(std::string("sz -b ") + list + "; echo 'SZ''-END'\r"));
+            ASSERT_EQ(transfer.RecvFiles(), 1);
+            EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
+                << AbortText(progress);
+            ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
+            rest = transfer.TakeUnreadInput();
+        }
+        ExpectReceived(names, host, {"first.bin", "last.txt"}, local);
+        m_session->Restart(rest);
+        EXPECT_TRUE(m_session->ReadUntil("SZ-END")) << m_session->Received();
+        const std::string& shown = m_session->Received();
+        EXPECT_NE(shown.find("sz: cannot open gone.bin"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("B08"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("not found"), std::string::npos) << shown;
+        for (size_t i = 1; i < names.size(); i += 2)
+            fs::remove(names[i]);
+    }
+}
+
 TEST_F(TelnetTransfers, KermitCarriesFilesFromAndToTheHostsShell) {
     if (!PeerProcess::Available("gkermit"))
         GTEST_SKIP() << "gkermit is not installed (scripts/setup installs it)";
