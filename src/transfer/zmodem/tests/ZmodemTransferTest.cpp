@@ -706,8 +706,8 @@ TEST(ZmodemTransfer, AReceiveWhoseSendersEndIsLostEndsDoneWhenTheShellSpeaks) {
 }
 
 // sz says so when it cannot open one of its files, between two files, and goes on at once with the next
-// file or its end: those words are not the shell's, however they come. The receive takes every file that
-// follows and answers the sender's end; the words show on the screen after it.
+// file or its end: those words are not the shell's, in one piece or a byte at a time, stars and all. The
+// receive takes every file that follows and answers the sender's end; the words show on the screen after.
 TEST(ZmodemTransfer, ASendersWordsBetweenFilesDoNotEndTheReceive) {
     static const std::string kFirst = "first";
     static const std::string kSecond = "second file";
