@@ -184,6 +184,7 @@ int CZnltermView::OnCreate(LPCREATESTRUCT cs) {
 
 void CZnltermView::OnDestroy() {
     KillTimer(kFrameTimer);
+    KillTimer(kHeldRowsTimer);
     KillTimer(kBlinkTimer);
     KillTimer(kCursorBlinkTimer);
     KillTimer(kTypingTimer);
@@ -350,6 +351,10 @@ void CZnltermView::FlushRepaint() {
     if (held < 0 || GetTickCount() - m_dwHeldSince > kForcedUpdateMilliseconds) {
         UniteRect(shown, m_rectHeld);
         m_rectHeld = RECT{};
+    } else if (!IsEmptyRect(m_rectHeld) && m_hWnd) {
+        // The rules run at idle time, which a box asked before the program's loop began never gives: the
+        // rows they hold show by the forced-update time all the same, with nothing else to draw them.
+        SetTimer(kHeldRowsTimer, kForcedUpdateMilliseconds - (GetTickCount() - m_dwHeldSince) + 1);
     }
     if (!IsEmptyRect(shown) && m_hWnd) {
         InvalidateRect(&shown, FALSE);

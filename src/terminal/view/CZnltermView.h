@@ -62,6 +62,7 @@ public:
         kMiddleClickTimer = 110,
         kRightClickTimer = 111,
         kFrameTimer = 120, // turns collected changes into one repaint
+        kHeldRowsTimer = 121, // shows the rows the rules still hold once they have waited long enough
     };
     // Commands of the view.
     enum : UINT {

@@ -174,6 +174,10 @@ void CZnltermView::OnTimer(UINT_PTR id) {
     case kFrameTimer:
         FlushRepaint();
         break;
+    case kHeldRowsTimer:
+        KillTimer(kHeldRowsTimer);
+        FlushRepaint();
+        break;
     case kTypingTimer:
         KillTimer(kTypingTimer);
         m_bTyping = FALSE;
