@@ -23,6 +23,8 @@ constexpr DWORD kPadTimeoutMs = 1000;  // each wait for the start of a header...
 constexpr int kPadTimeouts = 10;       // ...and how many make a header wait fail
 constexpr DWORD kAckTimeoutMs = 1500;  // the sender's wait for an answer before it probes
 constexpr int kNoiseLimit = 2048;      // bytes that are not a header before a header wait fails
+// The host's text taken where a sender's next header was due before the sender counts as gone.
+constexpr size_t kBetweenTextMost = 65536;
 // How long the line must be quiet after a sender's start before it is answered.
 constexpr DWORD kQuietBeforeAnswerMs = 200;
 constexpr ULONGLONG kWriteLimitMs = 60000;
@@ -41,6 +43,12 @@ constexpr std::string_view kReceiverCommand = "rz\r";
 bool LineControl(int c) {
     c &= 0x7F;
     return c == '\r' || c == '\n' || c == 0 || c == zmodem::XON || c == zmodem::XOFF;
+}
+
+// A byte that a host may put between a sender's last frames and shows nothing: flow control, a NUL, a
+// byte with bit 7 set and nothing else (a Telnet data mark).
+bool ShowsNothing(int c) {
+    return c == 0 || c == zmodem::XON || c == zmodem::XOFF || c >= 0x80;
 }
 struct StatusText {
     int status;
@@ -396,6 +404,7 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
         }
         if (c < 0)
             return c;
+        NoteAfterRequest(c);
         if (c == CAN) {
             if (++cans >= 5)
                 return ZS_REMOTE_CANCEL;
@@ -409,12 +418,15 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
             for (;;) {
                 d = ReadRaw(kByteTimeoutMs);
                 if (d < 0) {
-                    if (words) // no header after all
+                    if (m_betweenFiles) // no header after all
+                        m_betweenText += pads;
+                    else if (words)
                         m_senderWords += pads;
                     else if (m_beforeSender)
                         AddHostText(pads);
                     return d;
                 }
+                NoteAfterRequest(d);
                 if ((d & 0x7F) == zmodem::XON || (d & 0x7F) == zmodem::XOFF)
                     continue;
                 if ((d & 0x7F) != ZPAD)
@@ -423,6 +435,9 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
             }
             if ((d & 0x7F) == ZDLE) {
                 m_headerBegun = true;
+                // The sender goes on: what came before its header was its own words (which file of its
+                // list it could not open), for the screen after the transfer.
+                m_wordsBetweenFiles += std::exchange(m_betweenText, std::string());
                 if (m_beforeSender) {
                     if (m_hostText.ends_with(kReceiverCommand)) // the sender's, not the host's
                         m_hostText.resize(m_hostText.size() - kReceiverCommand.size());
@@ -431,17 +446,15 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
                 break;
             }
             pads += static_cast<char>(d);
-            if (m_betweenFiles) {
-                m_unreadFront += pads;
-                return ZS_HOST_TEXT;
-            }
-            if (words) // "sz: cannot open *.txt"
+            if (m_betweenFiles)
+                m_betweenText += pads;
+            else if (words) // "sz: cannot open *.txt"
                 m_senderWords += pads;
             else if (m_beforeSender)
                 AddHostText(pads);
-        } else if (m_betweenFiles && !LineControl(c)) {
-            m_unreadFront += static_cast<char>(c);
-            return ZS_HOST_TEXT;
+        } else if (m_betweenFiles) {
+            if (!LineControl(c) || !m_betweenText.empty())
+                m_betweenText += static_cast<char>(c);
         } else if (words && c != zmodem::XON && c != zmodem::XOFF) {
             m_senderWords += static_cast<char>(c);
         } else if (m_beforeSender && c != zmodem::XON && c != zmodem::XOFF) {
@@ -504,7 +517,7 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
 int GFZmodem::ReadHeader(bool returnOnError) {
     for (;;) {
         int type = ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
-        if (type >= 0 || Fatal(type) || type == ZS_HOST_TEXT)
+        if (type >= 0 || Fatal(type))
             return type;
         if (CountError())
             return ZS_TOO_MANY_ERRORS;
@@ -580,12 +593,13 @@ TransferResult GFZmodem::Receive() {
     // still type the sender's command, and which would take an answer for a command line. What comes
     // meanwhile is the host's own output (the command's echo), for the screen. The sender starts with
     // ZRQINIT, which is answered. A sender not heard within the time that as many failed header waits as
-    // the error limit take is not coming. Before every answer the line must have been quiet a moment: a
-    // sender that gave up at once (its words and cancel may come apart on the way), or that ended after
-    // its last file with its closing frames lost, is gone, and the shell's text comes instead.
+    // the error limit take is not coming. Before the first answer the line must have been quiet a moment:
+    // a sender that gave up at once (its words and cancel may come apart on the way) is gone, and the
+    // shell's text comes instead. After that every answer goes as soon as the header it answers is in: a
+    // sender that sent a header waits for its answer.
     bool answer = false;
     bool finished = false;
-    bool shellBack = false; // ended by the shell's text where the sender's next header was due
+    bool senderGone = false; // no header came where the sender's next was due, and the host's text did
     m_filesLeft = 0;
     m_senderHeard = false;
     m_fileOffered = false;
@@ -593,18 +607,14 @@ TransferResult GFZmodem::Receive() {
     m_beforeSender = true;
     m_senderWords.clear();
     m_wordsBetweenFiles.clear();
+    m_betweenText.clear();
     m_hostText.clear();
     const ULONGLONG started = m_clock.NowMs();
+    constexpr int kNoHeader = 1;
+    int betweenType = kNoHeader;
     while (status == 0 && !finished) {
         if (std::exchange(answer, false) && m_senderHeard) {
-            int quiet = ReadBeforeAnswer();
-            if (quiet == ZS_HOST_TEXT && SenderGoesOn())
-                quiet = kHeaderBegins;
-            if (quiet == ZS_HOST_TEXT) {
-                // The files are in and the sender is gone: the text is the shell's.
-                finished = shellBack = true;
-                break;
-            }
+            const int quiet = m_fileOffered ? HeaderWaiting() : ReadBeforeAnswer();
             if (quiet < 0) {
                 status = quiet;
                 break;
@@ -612,13 +622,32 @@ TransferResult GFZmodem::Receive() {
             if (quiet != kHeaderBegins && (status = SendHexHeader(ZRINIT, init)) != 0)
                 break;
         }
-        int type = m_senderHeard ? ReadHeader(true) : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
-        if (type == ZS_HOST_TEXT && SenderGoesOn())
-            continue;
-        if (type == ZS_HOST_TEXT) {
-            finished = shellBack = true;
-            break;
+        if (m_betweenFiles) {
+            // A file is in and answered: the sender's next header (another file, or its end) is due. Text
+            // before it is the sender's words when a header follows. When none comes within the time a
+            // header may take, the sender has gone (the host's text came instead: the shell is back), or
+            // was done (every file it announced is in: its end was lost), and nothing more is sent; else
+            // our answer was lost, and goes again.
+            const int type = ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
+            if (type < 0 && !Fatal(type) && !m_headerBegun) {
+                if (type != ZS_TIMEOUT && m_betweenText.size() < kBetweenTextMost)
+                    continue; // more text than one wait reads: still no header
+                if (!m_betweenText.empty() || m_filesLeft == 1) {
+                    finished = senderGone = true;
+                    break;
+                }
+                if (CountError()) {
+                    status = ZS_TOO_MANY_ERRORS;
+                    break;
+                }
+                answer = true;
+                continue;
+            }
+            betweenType = type;
         }
+        int type = betweenType != kNoHeader ? std::exchange(betweenType, kNoHeader)
+                   : m_senderHeard             ? ReadHeader(true)
+                                               : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
         if (type < 0) {
             if (Fatal(type)) {
                 status = type;
@@ -626,7 +655,9 @@ TransferResult GFZmodem::Receive() {
                 if (m_clock.NowMs() - started >= kHeaderTimeMs * static_cast<ULONGLONG>(m_errorLimit))
                     status = Fail(ZS_NO_SENDER);
             } else {
-                // A header damaged on the way is a sender's all the same: it hears our start again.
+                // A header damaged on the way is a sender's all the same: it hears our answer again.
+                if (m_betweenFiles && CountError())
+                    status = ZS_TOO_MANY_ERRORS;
                 m_senderHeard = true;
                 m_beforeSender = false;
                 answer = true;
@@ -685,30 +716,33 @@ TransferResult GFZmodem::Receive() {
             status = SendHexHeader(ZFIN, zero);
             // The sender's "OO" ends the session and is dropped so that it does not reach the screen.
             // Whatever else follows is the host's, for the session. The header's own line end may come
-            // late: it is the sender's too. A lone "O" is the host's. What of it has not come within the
-            // waits is left to whoever reads the line next, to drop when it comes.
+            // late: it is the sender's too, and so are stray bytes a host puts around the "OO" that show
+            // nothing (a Telnet host's lone data mark, flow control). A lone "O" is the host's. What of it
+            // has not come within the waits is left to whoever reads the line next, to drop when it comes.
             int taken = 0;
             bool hostNext = false;
+            std::string held; // taken after the line end: the host's after all unless the "OO" comes
             while (taken < 2) {
                 const int c = m_reader.Wait(taken ? 500 : 2000) ? m_reader.Peek() : -1;
                 if (c < 0)
                     break;
-                const bool lineEnd = !m_lineEndSeen && taken == 0 &&
+                const bool lineEnd = !m_lineEndSeen && taken == 0 && held.empty() &&
                                      ((c & 0x7F) == '\r' || (c & 0x7F) == '\n' || c == zmodem::XON);
-                if (c != 'O' && !lineEnd) {
-                    if (taken)
-                        m_unreadFront = "O";
+                if (c != 'O' && !lineEnd && !ShowsNothing(c)) {
+                    m_unreadFront += held;
                     hostNext = true;
                     break;
                 }
                 m_reader.Get(0);
+                if (lineEnd)
+                    m_lineEndSeen = (c & 0x7F) == '\n';
+                else
+                    held += static_cast<char>(c);
                 if (c == 'O')
                     ++taken;
-                else if ((c & 0x7F) == '\n')
-                    m_lineEndSeen = true;
             }
             if (taken < 2 && !hostNext)
-                m_stoppedSender = SenderEnd::Closing(taken, m_lineEndSeen);
+                m_stoppedSender = SenderEnd::Closing(held, m_lineEndSeen);
             finished = true;
             break;
         }
@@ -724,7 +758,7 @@ TransferResult GFZmodem::Receive() {
     }
     // A sender whose end was lost after its last file is done; one that said more files were to come
     // gave up (timed out on a slow line) or was stopped: the receive did not get all it was sent.
-    if (shellBack && status == 0 && m_filesLeft > 1)
+    if (senderGone && status == 0 && m_filesLeft > 1)
         status = ZS_FILES_MISSING;
     // A sender that announced itself and never offered a file has gone (sz of a missing file, whose
     // own cancel was lost): as when none was heard, the line is a shell's that must get no stop.
@@ -733,13 +767,14 @@ TransferResult GFZmodem::Receive() {
         status = Fail(ZS_NO_SENDER);
     }
     // What a sender that offered no file said (why it gave up) is the user's to read, and so are its words
-    // between files and what the host sent before any sender came.
-    m_unreadFront.insert(0, m_wordsBetweenFiles);
+    // between files, what the host sent before any sender came, and the host's text after a sender gone.
+    m_unreadFront.insert(0, m_wordsBetweenFiles + m_betweenText);
     if (!m_fileOffered)
         m_unreadFront.insert(0, m_senderWords);
     m_unreadFront.insert(0, m_hostText);
     m_senderWords.clear();
     m_wordsBetweenFiles.clear();
+    m_betweenText.clear();
     m_hostText.clear();
     m_beforeSender = m_betweenFiles = false;
     return Finish(false, status);
@@ -749,14 +784,12 @@ int GFZmodem::ReadBeforeAnswer() {
     // A sender that gave up at once (sz of a missing file) says why and cancels right after its start,
     // and is gone: an answer would go to the shell. What it sends is read until the line has been quiet
     // a moment (its words and its cancel may come apart on the way), or a header begins, which is read
-    // as such. Once files are in, text that is no frame's is the shell's: the sender has ended.
+    // as such.
     int cans = 0;
     for (int taken = 0; taken < kNoiseLimit && m_reader.Wait(kQuietBeforeAnswerMs); ++taken) {
         const int c = m_reader.Peek();
         if ((c & 0x7F) == ZPAD)
             return kHeaderBegins;
-        if (m_betweenFiles && c != CAN && !LineControl(c))
-            return ZS_HOST_TEXT;
         m_reader.Consume(1);
         if (c == CAN) {
             if (++cans >= 5)
@@ -764,23 +797,22 @@ int GFZmodem::ReadBeforeAnswer() {
             continue;
         }
         cans = 0;
-        if (!m_fileOffered && c != zmodem::XON && c != zmodem::XOFF)
+        if (c != zmodem::XON && c != zmodem::XOFF)
             m_senderWords += static_cast<char>(c);
     }
     return 0;
 }
 
-bool GFZmodem::SenderGoesOn() {
-    for (int taken = 0; taken < kNoiseLimit && m_reader.Wait(kQuietBeforeAnswerMs); ++taken) {
+int GFZmodem::HeaderWaiting() {
+    while (m_reader.Waiting()) {
         const int c = m_reader.Peek();
-        if ((c & 0x7F) == ZPAD) {
-            m_wordsBetweenFiles += std::exchange(m_unreadFront, std::string());
-            return true;
-        }
+        if ((c & 0x7F) == ZPAD)
+            return kHeaderBegins;
+        if (!LineControl(c))
+            break;
         m_reader.Consume(1);
-        m_unreadFront += static_cast<char>(c);
     }
-    return false;
+    return 0;
 }
 
 void GFZmodem::AddHostText(const std::string& bytes) {
@@ -876,16 +908,37 @@ int GFZmodem::ReceiveFile(const BYTE* info, size_t length) {
 }
 
 int GFZmodem::ReceiveData(ULONGLONG& position) {
+    const int status = ReceiveDataWatched(position);
+    m_afterRequest.reset();
+    return status;
+}
+
+void GFZmodem::NoteAfterRequest(int c) {
+    if (!m_afterRequest || m_afterRequest->zdle)
+        return;
+    if (c == ZDLE) {
+        m_afterRequest->zdle = true;
+        m_afterRequest->text.clear();
+    } else if ((!LineControl(c) || !m_afterRequest->text.empty()) && m_afterRequest->text.size() < kBetweenTextMost) {
+        m_afterRequest->text += static_cast<char>(c);
+    }
+}
+
+int GFZmodem::ReceiveDataWatched(ULONGLONG& position) {
     // After a request for the data at our position (ZRPOS), what the sender had on its way by then still
     // comes first: the rest of the stream it is leaving (data, frame ends, headers), as much as the line
     // holds. That is passed over: the request is one error however much of it there is, and is made
     // again (a new error) only when the sender has not come back to the position within the time a
     // header may take. Outside a request, a header wait that fails is an error at once.
+    // A sender stopped meanwhile (killed, its connection's shell back) never comes back: what comes
+    // after the request is then the shell's answer to it, text without a ZDLE, which every frame of the
+    // sender's holds. Once the line is quiet after such text, the sender is gone, and is asked no more.
     bool awaiting = false;
     ULONGLONG askedAt = 0;
     auto ask = [&] {
         awaiting = true;
         askedAt = m_clock.NowMs();
+        m_afterRequest.emplace();
         return SendHexHeader(ZRPOS, position);
     };
     auto askAgain = [&] { return CountError() ? static_cast<int>(ZS_TOO_MANY_ERRORS) : ask(); };
@@ -896,10 +949,16 @@ int GFZmodem::ReceiveData(ULONGLONG& position) {
         if (type < 0) {
             if (Fatal(type))
                 return type;
+            if (type == ZS_TIMEOUT && m_afterRequest && !m_afterRequest->zdle && !m_afterRequest->text.empty()) {
+                m_unreadFront += std::exchange(m_afterRequest->text, std::string());
+                m_afterRequest.reset();
+                return Fail(ZS_FILES_MISSING);
+            }
             if (!awaiting || type == ZS_TIMEOUT || overdue())
                 status = askAgain();
             continue;
         }
+        m_afterRequest.reset(); // the sender is there
         switch (type) {
         case ZDATA: {
             m_senderInData = true;

@@ -44,7 +44,6 @@ enum ZmodemStatus : int {
     ZS_FILE_DONE = -934,      // internal: the receiver confirmed the file while we were resending
     ZS_LONG_FILE_INFO = -935, // a file's name too long to take: the file was skipped
     ZS_NO_SENDER = -936,      // receiver: no sender spoke within the time the header waits allow
-    ZS_HOST_TEXT = -937,      // internal: the host's own text came where the sender's next header was due
     ZS_FILES_MISSING = -938,  // receiver: the sender was gone before the last of the files it announced
 };
 
@@ -224,21 +223,27 @@ private:
     void SendFinish();
 
     // Receiving.
-    // Before each answer to the sender: what it sends until the line is quiet a moment (0), or a header
-    // begins (kHeaderBegins); ZS_REMOTE_CANCEL when that is its cancel, ZS_HOST_TEXT when the files are in
-    // and the host's own text comes (left unread).
+    // Before the first answer to the sender: what it sends until the line is quiet a moment (0), or a
+    // header begins (kHeaderBegins); ZS_REMOTE_CANCEL when that is its cancel.
     static constexpr int kHeaderBegins = 1;
     int ReadBeforeAnswer();
-    // Text came where the sender's next header was due: it is read on until the line is quiet a moment
-    // (the shell's: the sender is gone; left unread), or a header begins (the sender's own words, as sz
-    // says which file it could not open and goes on; kept for the session).
-    bool SenderGoesOn();
+    // Later answers go at once, unless the sender's next header is there already (kHeaderBegins): it
+    // went on without waiting, and has what it needs.
+    int HeaderWaiting();
     // What the host sent before the sender's start: given to the owner as it comes, save a tail that may
     // be the sender's command ("rz", CR) until what follows tells, or the line has been quiet a moment.
     void AddHostText(const std::string& bytes);
     void GiveHostText(bool all);
     int ReceiveFile(const BYTE* info, size_t length);
     int ReceiveData(ULONGLONG& position);
+    int ReceiveDataWatched(ULONGLONG& position);
+    // What came since the last request for data: whether a ZDLE did, and the text before one.
+    struct AfterRequest {
+        bool zdle = false;
+        std::string text;
+    };
+    std::optional<AfterRequest> m_afterRequest;
+    void NoteAfterRequest(int c);
     void DiscardPartial();
 
     TransferResult Finish(bool sending, int status);
@@ -290,6 +295,7 @@ private:
     bool m_beforeSender = false; // nothing of a sender came yet: what comes is the host's own output
     std::string m_hostText;      // ...not given to the owner yet
     bool m_betweenFiles = false; // files are in and the sender's next header is due
+    std::string m_betweenText;   // ...and what came there that was no header (yet)
     // What the sender said there before it went on.
     std::string m_wordsBetweenFiles;
     CString m_announced;

@@ -309,10 +309,11 @@ SenderEnd::SenderEnd(bool inData, size_t taken, bool crc32, const BYTE* sample, 
         CountData(std::string(reinterpret_cast<const char*>(sample), sampleLength));
 }
 
-SenderEnd SenderEnd::Closing(int oTaken, bool lineEndSeen) {
+SenderEnd SenderEnd::Closing(const std::string& taken, bool lineEndSeen) {
     SenderEnd end(false, 0, false, nullptr, 0);
     end.m_state = State::Closing;
-    end.m_count = static_cast<size_t>(oTaken);
+    end.m_count = static_cast<size_t>(std::count(taken.begin(), taken.end(), 'O'));
+    end.m_run = taken;
     end.m_crSeen = lineEndSeen;
     return end;
 }
@@ -484,17 +485,27 @@ bool SenderEnd::Take(BYTE c) {
             return true;
         return EndBefore({});
     case State::Closing:
-        // m_count: the "O"s taken; m_crSeen: the line end's LF.
+        // m_count: the "O"s taken; m_crSeen: the line end's LF; m_run: what was taken after the line end,
+        // the host's after all unless the "OO" comes. Around the "O"s a host may put bytes that show
+        // nothing (a Telnet data mark, flow control).
         if (c == 'O') {
-            if (++m_count == 2)
+            m_run += 'O';
+            if (++m_count == 2) {
+                m_run.clear();
                 m_state = State::Ended;
+            }
             return true;
         }
-        if (m_count == 0 && !m_crSeen && ((c & 0x7F) == '\r' || (c & 0x7F) == '\n' || c == XON)) {
+        if (m_count == 0 && m_run.empty() && !m_crSeen &&
+            ((c & 0x7F) == '\r' || (c & 0x7F) == '\n' || c == XON)) {
             m_crSeen = (c & 0x7F) == '\n';
             return true;
         }
-        return EndBefore(std::string(m_count, 'O'));
+        if (c == 0 || FlowControl(c) || c >= 0x80) {
+            m_run += static_cast<char>(c);
+            return true;
+        }
+        return EndBefore(m_run);
     case State::Ended:
         return false;
     }

@@ -97,9 +97,10 @@ public:
     // inData: the sender may be inside a frame's data, `taken` bytes into a subpacket; crc32: its
     // subpackets carry CRC-32; sample: data of the file received before.
     SenderEnd(bool inData, size_t taken, bool crc32, const BYTE* sample, size_t sampleLength);
-    // After the session's last ZFIN, whose answer the sender's "OO" ends: oTaken of the two came already,
-    // and the ZFIN's line end if lineEndSeen. An "O" taken before a byte that is neither was the host's.
-    static SenderEnd Closing(int oTaken, bool lineEndSeen);
+    // After the session's last ZFIN, whose answer the sender's "OO" ends: taken came already after the
+    // ZFIN's line end (an "O", bytes that show nothing), and that line end if lineEndSeen. What was taken
+    // before a byte that is none of these was the host's.
+    static SenderEnd Closing(const std::string& taken, bool lineEndSeen);
 
     // Takes the next byte; false when the sender's stream ended before it: that byte and what follows
     // are the host's, and the byte is not taken.

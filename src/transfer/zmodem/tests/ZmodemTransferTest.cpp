@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
+#include <vector>
 
 namespace qrt::transfer {
 namespace {
@@ -434,7 +436,7 @@ TEST(ZmodemTransfer, TheReceiverHandsBackWhatFollowsTheSession) {
 // The sender's "OO" after its last ZFIN may come late, split anyhow, its ZFIN's line end too: what of it
 // has not come when the receive ends is handed on, and dropped from what the host sends next however
 // that is split; the host's output after it is the session's, and so is a lone "O" followed by another
-// byte.
+// byte that shows something.
 TEST(ZmodemTransfer, TheSendersClosingOverIsDroppedHoweverLateItComes) {
     std::string session = ScriptedSender(std::string("a.txt\0", 6) + "5", "hello");
     ASSERT_TRUE(session.ends_with("\r\nOO"));
@@ -444,7 +446,11 @@ TEST(ZmodemTransfer, TheSendersClosingOverIsDroppedHoweverLateItComes) {
         const char* late;   // after the receive has ended
         const char* host;   // the session's of it all
     } cases[] = {{"\nOO", "$ ", "$ "}, {"\n", "OO$ ", "$ "}, {"", "\nOO$ ", "$ "}, {"\nO", "O$ ", "$ "},
-                 {"\nO", "$ ", "O$ "}, {"\n", "$ ", "$ "},   {"", "\nOO", ""}};
+                 {"\nO", "$ ", "O$ "}, {"\n", "$ ", "$ "},   {"", "\nOO", ""},
+                 // A Telnet host's lone data mark around the "OO"; a byte that shows nothing is the host's
+                 // where no "OO" comes after it.
+                 {"\n\xF2OO", "$ ", "$ "}, {"\n\xF2", "OO$ ", "$ "}, {"\nO\xF2", "O$ ", "$ "},
+                 {"\n", "O\xF2O$ ", "$ "}, {"\n\xF2", "$ ", "\xF2$ "}};
     for (const auto& c : cases) {
         for (size_t chunk : {size_t{0}, size_t{1}}) {
             SCOPED_TRACE(::testing::PrintToString(std::string(c.inTime) + "|" + c.late) + " " +
@@ -656,26 +662,25 @@ TEST(ZmodemTransfer, AReceiveChosenBeforeItsSenderShowsTheEchoAndAnswersOnlyTheS
 
 // The sender's end lost after its last file (a host that drops what sz writes last, its ZFIN included):
 // the shell's prompt comes back instead, at once or after sz has waited for an answer. That ends the
-// receive as done, with the prompt the session's: no answer goes to the shell, however the prompt's
-// pieces come as long as they are no more than 200 ms apart; a sender still there gets its one answer.
-// A sender whose last file said more were to come (sz timed out waiting on a slow line) did not send
-// them all: the receive keeps what came and says so, still sending the shell nothing.
+// receive as done, with the prompt the session's: the last file's end is answered (a sender waits for
+// that), and nothing after it goes to the shell, however the prompt's pieces come. A sender whose last
+// file said more were to come (sz timed out waiting on a slow line) did not send them all: the receive
+// keeps what came and says so, still sending the shell nothing more.
 TEST(ZmodemTransfer, AReceiveWhoseSendersEndIsLostEndsDoneWhenTheShellSpeaks) {
     static const std::string kFirst = "first";
     static const std::string kSecond = "second file";
     const std::string prompt = "\r\nuser@host:~$ ";
     const struct {
         DWORD gapMs;       // between the prompt's bytes, the first this long after the last file
-        size_t answers;    // ZRINITs: this sender never waits for one, save after its last file
         const char* count; // after the second file's length: what sz adds, its files left among it
         bool missing;      // files announced never came
-    } cases[] = {{0, 0, "", false},
-                 {150, 0, "", false},
-                 {200, 0, "", false},
-                 {3000, 1, "", false},
-                 {0, 0, " 14755500000 100644 0 1 11", false},
-                 {0, 0, " 14755500000 100644 0 3 40", true},
-                 {3000, 1, " 14755500000 100644 0 2 20", true}};
+    } cases[] = {{0, "", false},
+                 {150, "", false},
+                 {200, "", false},
+                 {3000, "", false},
+                 {0, " 14755500000 100644 0 1 11", false},
+                 {0, " 14755500000 100644 0 3 40", true},
+                 {3000, " 14755500000 100644 0 2 20", true}};
     for (const auto& c : cases) {
         const std::string files = ScriptedStart() + ScriptedFile(std::string("a.txt\0", 6) + "5", &kFirst) +
                                   ScriptedFile(std::string("b.txt\0", 6) + "11" + c.count, &kSecond);
@@ -693,7 +698,9 @@ TEST(ZmodemTransfer, AReceiveWhoseSendersEndIsLostEndsDoneWhenTheShellSpeaks) {
             EXPECT_EQ(result.status, c.missing ? ZS_FILES_MISSING : ZS_OK);
             ASSERT_EQ(events.received.size(), 2u);
             EXPECT_EQ(qrt::test::ReadFile(events.received[1].path), kSecond);
-            EXPECT_EQ(Count(link.written, kZrinit), c.answers) << ::testing::PrintToString(link.written);
+            // This sender never waits for an answer but after its last file: the others find its next
+            // header there already.
+            EXPECT_EQ(Count(link.written, kZrinit), 1u) << ::testing::PrintToString(link.written);
             EXPECT_EQ(link.written.find(std::string(2, '\x18')), std::string::npos);
             std::string rest = receiver.TakeUnread();
             BYTE buffer[64];
@@ -742,6 +749,186 @@ TEST(ZmodemTransfer, ASendersWordsBetweenFilesDoNotEndTheReceive) {
             EXPECT_EQ(rest, words.substr(1) + "$ ");
         }
     }
+}
+
+// A sender that waits for each answer, as sz does: step k of its stream comes once the receive has sent
+// its k-th ZRINIT or ZFIN, each piece of a step this long after that answer. Reads move the clock on to
+// the next arrival, or by the whole time-out when none comes within it.
+class AnsweringSender final : public ITransferLink, public ITransferClock {
+public:
+    struct Piece {
+        DWORD afterMs;
+        std::string bytes;
+    };
+    using Step = std::vector<Piece>;
+
+    explicit AnsweringSender(std::vector<Step> steps) : m_steps(std::move(steps)) { Schedule(); }
+
+    int Write(const BYTE* data, size_t length) override {
+        written.append(reinterpret_cast<const char*>(data), length);
+        while (Count(written, kZrinitType) + Count(written, kZfinType) >= m_next && m_next < m_steps.size())
+            Schedule();
+        return static_cast<int>(length);
+    }
+    int Read(BYTE* buffer, size_t capacity, DWORD timeoutMs) override {
+        while (!m_arrivals.empty() && m_arrivals.front().bytes.empty())
+            m_arrivals.pop_front();
+        if (m_arrivals.empty() || m_arrivals.front().at > now + timeoutMs) {
+            now += timeoutMs;
+            return ReadTimeout;
+        }
+        now = std::max(now, m_arrivals.front().at);
+        std::string& bytes = m_arrivals.front().bytes;
+        const size_t n = std::min(capacity, bytes.size());
+        std::copy_n(bytes.data(), n, buffer);
+        bytes.erase(0, n);
+        return static_cast<int>(n);
+    }
+    void PurgeInput() override {}
+    void PurgeOutput() override {}
+    void Cancel() override {}
+    ULONGLONG NowMs() override { return now; }
+
+    std::string written;
+    ULONGLONG now = 0;
+
+private:
+    static constexpr const char* kZrinitType = "\x18"
+                                               "B01";
+    static constexpr const char* kZfinType = "\x18"
+                                             "B08";
+    struct Arrival {
+        ULONGLONG at;
+        std::string bytes;
+    };
+    void Schedule() {
+        for (const Piece& piece : m_steps[m_next]) {
+            const ULONGLONG at = std::max(now + piece.afterMs, m_arrivals.empty() ? 0 : m_arrivals.back().at);
+            m_arrivals.push_back({at, piece.bytes});
+        }
+        ++m_next;
+    }
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    std::deque<Arrival> m_arrivals;
+};
+
+// A file of a batch of `count` as sz announces it: its length, time, mode, serial, and the files left
+// with it.
+std::string SzFile(const std::string& name, const std::string* data, size_t left) {
+    return ScriptedFile(name + '\0' + std::to_string(data->size()) + " 14755500000 100644 0 " +
+                            std::to_string(left) + " " + std::to_string(data->size() * left),
+                        data);
+}
+
+// Each answer goes as soon as the header it answers is in, and what else comes between the files is
+// told from the sender by what follows it, not by time: a stray byte after a file's end, sz's words
+// about a file it cannot open coming in pieces far apart before its next header, all whole, the text
+// shown after. A sender that announced more files and whose place the shell took (its text, then
+// nothing) did not send them all; one whose every ZFIN is lost after its last announced file is done.
+// Neither is answered again, so nothing reaches the shell.
+TEST(ZmodemTransfer, ASenderWaitingForEachAnswerIsAnsweredAtOnceAndToldFromTheShellByWhatComes) {
+    static const std::string kData[] = {"first", "second file", "third"};
+    const std::string start = "rz\r" + ScriptedStart();
+    const std::string end = ScriptedEnd();
+    const std::string zfin = end.substr(0, end.size() - 2);
+    const std::string prompt = "\r\nuser@host:~$ ";
+    const std::string words = "\rsz: cannot open nosuch: No such file or directory\r\n";
+    using Step = AnsweringSender::Step;
+    auto file = [](int i, size_t left) { return SzFile("f" + std::to_string(i), &kData[i], left); };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        int status;
+        std::vector<int> files; // which data the files received hold
+        size_t answers;         // ZRINITs
+        std::string shown;
+        ULONGLONG mostMs; // on the link's clock
+    } cases[] = {
+        {"a stray byte 50 ms after the first file's end",
+         {{{0, start}}, {{0, file(0, 3)}, {50, "x"}}, {{0, file(1, 2)}}, {{0, file(2, 1)}}, {{0, end}}},
+         ZS_OK,
+         {0, 1, 2},
+         4,
+         "x",
+         1000},
+        {"words and the next header in pieces 300 ms apart",
+         {{{0, start}},
+          {{0, file(0, 3)}},
+          {{300, words.substr(0, 20)}, {300, words.substr(20)}, {300, file(2, 1).substr(0, 6)},
+           {300, file(2, 1).substr(6)}},
+          {{0, end}}},
+         ZS_OK,
+         {0, 2},
+         3,
+         words.substr(1),
+         3000},
+        {"every ZFIN lost", {{{0, start}}, {{0, file(0, 2)}}, {{0, file(1, 1)}}, {}}, ZS_OK, {0, 1}, 3, "", 15000},
+        {"the shell back before the last announced file",
+         {{{0, start}}, {{0, file(0, 3)}}, {{0, file(1, 2)}}, {{200, prompt}}},
+         ZS_FILES_MISSING,
+         {0, 1},
+         3,
+         "user@host:~$ ",
+         15000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnsweringSender link(c.steps);
+        RecordingEvents events;
+        GFZmodem receiver(link, link, events);
+        receiver.SetReceiveFolder(Folder("answering"));
+        TransferResult result = receiver.Receive();
+        EXPECT_EQ(result.status, c.status) << result.reason;
+        ASSERT_EQ(events.received.size(), c.files.size());
+        for (size_t i = 0; i < c.files.size(); ++i)
+            EXPECT_EQ(qrt::test::ReadFile(events.received[i].path), kData[c.files[i]]);
+        EXPECT_LE(link.now, c.mostMs);
+        EXPECT_EQ(Count(link.written, kZrinit), c.answers) << ::testing::PrintToString(link.written);
+        EXPECT_EQ(link.written.find(std::string(2, '\x18')), std::string::npos);
+        EXPECT_EQ(receiver.TakeUnread(), c.shown);
+    }
+    // A batch of fifty files pays no wait for each.
+    std::vector<Step> steps{{{0, start}}};
+    for (size_t i = 0; i < 50; ++i)
+        steps.push_back({{0, SzFile("b" + std::to_string(i), &kData[i % 3], 50 - i)}});
+    steps.push_back({{0, end}});
+    AnsweringSender link(steps);
+    RecordingEvents events;
+    GFZmodem receiver(link, link, events);
+    receiver.SetReceiveFolder(Folder("answering-batch"));
+    TransferResult result = receiver.Receive();
+    EXPECT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(events.received.size(), 50u);
+    EXPECT_LE(link.now, 1000u);
+}
+
+// A sender killed in the middle of a file: its data stops, and the shell has the line again. The request
+// for the rest that the stalled data calls for reaches the shell, whose answer is text without a ZDLE;
+// once the line is quiet after it the receive ends saying the host stopped sending, asking no more.
+TEST(ZmodemTransfer, ASenderKilledInsideAFileIsAskedForTheRestOnce) {
+    static const std::string kBig = RandomBytes(4000, 11);
+    const std::string whole = SzFile("big", &kBig, 2);
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    const std::string shell = "bash: command not found\r\n$ ";
+    AnsweringSender link({{{0, "rz\r" + ScriptedStart()}}, {{0, cut}, {4000, shell}}});
+    RecordingEvents events;
+    GFZmodem receiver(link, link, events);
+    const std::string folder = Folder("killed");
+    receiver.SetNamesWithoutFolders(false); // temporary files, as the terminal receives
+    receiver.SetReceiveFolder(folder);
+    TransferResult result = receiver.Receive();
+    EXPECT_EQ(result.status, ZS_FILES_MISSING) << result.reason;
+    EXPECT_TRUE(events.received.empty());
+    EXPECT_EQ(CountFiles(folder), 0u);
+    EXPECT_EQ(Count(link.written, "\x18"
+                                  "B09"),
+              2u)
+        << "the file's start and the rest once";
+    EXPECT_EQ(link.written.find(std::string(2, '\x18')), std::string::npos);
+    EXPECT_LE(link.now, 20000u);
+    EXPECT_EQ(receiver.TakeUnread(), shell);
 }
 
 // A receive cancelled in the middle of a file: the sender goes on until it reads the cancel and stops
