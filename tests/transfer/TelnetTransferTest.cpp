@@ -202,10 +202,15 @@ private:
 
 class TelnetTransfers : public ::testing::Test {
 protected:
+    // The host's shell.
+    virtual std::string Shell() const { return "/bin/sh"; }
+
     void SetUp() override {
         if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
             GTEST_SKIP() << "inetutils telnetd or socat is not installed (scripts/setup installs them)";
-        m_peer = std::make_unique<TelnetPeer>(TelnetPeer::Server::Inetutils);
+        if (!PeerProcess::Available(fs::path(Shell()).filename()))
+            GTEST_SKIP() << Shell() << " is not installed";
+        m_peer = std::make_unique<TelnetPeer>(TelnetPeer::Server::Inetutils, Shell());
         ASSERT_NE(m_peer->Port(), 0) << m_peer->Log();
         m_session = std::make_unique<Session>(m_peer->Port());
         ASSERT_TRUE(m_session->Open()) << std::hex << qrtGetErrorValue(0);
@@ -233,21 +238,101 @@ protected:
     }
 
     // The command typed at the host's shell sends by ZMODEM, received whole into the folder: the received
-    // pairs (base name, file) in `names`.
+    // pairs (base name, file) in `names`. It returns once the sender has ended and the shell is back: a
+    // line typed while sz ends would be lost, as sz empties its terminal's queues.
     void ZmodemReceive(const std::string& command, const std::string& folder, CStringArray& names) {
         ProgressRecorder progress;
         CZModemFileTransfer transfer(&m_session->data, &names, "");
         transfer.SetReceiveFolder(folder);
         transfer.SetProgressDialog(progress.Window());
-        ASSERT_TRUE(m_session->Type(command));
+        ASSERT_TRUE(m_session->Type(command.substr(0, command.find_last_not_of('\r') + 1) +
+                                    "; echo 'SENDER''-END'\r"));
         ASSERT_EQ(transfer.RecvFiles(), 1);
         EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
             << AbortText(progress);
         ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
+        m_session->Restart(transfer.TakeUnreadInput());
+        ASSERT_TRUE(m_session->ReadUntil("SENDER-END")) << m_session->Received();
     }
 
     std::unique_ptr<TelnetPeer> m_peer;
     std::unique_ptr<Session> m_session;
+};
+
+// The ZMODEM transfers with each shell a host may run: sh, and bash as users' hosts do (readline, its
+// bracketed paste on, its history), which reads whatever reaches it as typed lines.
+class ZmodemInShells : public TelnetTransfers, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string Shell() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Shells, ZmodemInShells, ::testing::Values("/bin/sh", "/bin/bash"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return fs::path(info.param).filename().string();
+                         });
+
+// The session's connection as a link that passes on what the host sends as it comes, with one byte of
+// line noise put in right after the host sender's first ZEOF header (before the receive's answer to
+// it), as a `wall` message or a background job's output would.
+class StrayByteLink final : public qrt::transfer::ITransferLink {
+public:
+    explicit StrayByteLink(CTeData* data) : m_inner(data) {}
+
+    int Write(const BYTE* data, size_t length) override {
+        written.append(reinterpret_cast<const char*>(data), length);
+        return m_inner.Write(data, length);
+    }
+    int Read(BYTE* buffer, size_t capacity, DWORD timeoutMs) override {
+        if (m_passed.empty()) {
+            BYTE raw[4096];
+            const int n = m_inner.Read(raw, sizeof raw, timeoutMs);
+            if (n <= 0)
+                return n;
+            m_passed.append(reinterpret_cast<const char*>(raw), static_cast<size_t>(n));
+            Stray();
+        }
+        const size_t n = std::min(capacity, m_passed.size());
+        std::copy_n(m_passed.data(), n, buffer);
+        m_passed.erase(0, n);
+        return static_cast<int>(n);
+    }
+    void PurgeInput() override { m_inner.PurgeInput(); }
+    void PurgeOutput() override { m_inner.PurgeOutput(); }
+    void Cancel() override { m_inner.Cancel(); }
+
+    std::string written;
+    bool strayed = false;
+
+private:
+    // A binary ZEOF (CRC-32) is "*", ZDLE, "C", its type, then four position and four check bytes, each
+    // possibly escaped (ZDLE and the byte). The noise goes right behind the whole header; one whose end
+    // has not come yet waits for the next read.
+    void Stray() {
+        if (strayed)
+            return;
+        m_held += m_passed;
+        const std::string start = "*\x18"
+                                  "C\x0b";
+        const size_t at = m_held.find(start);
+        if (at == std::string::npos) {
+            m_held.erase(0, m_held.size() > start.size() ? m_held.size() - start.size() : 0);
+            return;
+        }
+        size_t end = at + start.size();
+        for (int bytes = 0; bytes < 8 && end < m_held.size(); ++bytes)
+            end += m_held[end] == '\x18' ? 2 : 1;
+        if (end > m_held.size() || end - at < start.size() + 8)
+            return;
+        const size_t fromEnd = m_held.size() - end; // the bytes of this read after the header
+        if (fromEnd > m_passed.size())
+            return;
+        m_passed.insert(m_passed.size() - fromEnd, "x");
+        strayed = true;
+    }
+
+    qrt::transfer::GFTeDataLink m_inner;
+    std::string m_passed;
+    std::string m_held;
 };
 
 // A host's name that would put escape sequences, a line end and a bell into the user's folder.
@@ -297,7 +382,7 @@ void ExpectPlacedBesideTheUsersFile(const CStringArray& names, const std::string
 
 } // namespace
 
-TEST_F(TelnetTransfers, ZmodemCarriesFilesFromAndToTheHostsShell) {
+TEST_P(ZmodemInShells, ZmodemCarriesFilesFromAndToTheHostsShell) {
     if (!PeerProcess::Available("sz") || !PeerProcess::Available("rz"))
         GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
     const std::string host = Folder("zmodem-host");
@@ -331,7 +416,7 @@ TEST_F(TelnetTransfers, ZmodemCarriesFilesFromAndToTheHostsShell) {
 // A receive chosen before the sender's command is typed at the shell: the shell's echo and the command's
 // output come first and are the session's, handed over as they come; nothing is typed into the shell
 // before sz speaks; sz's start, right behind the echo, starts the transfer.
-TEST_F(TelnetTransfers, ZmodemReceiveChosenBeforeTheCommandShowsItsOutputAndGetsTheFile) {
+TEST_P(ZmodemInShells, ZmodemReceiveChosenBeforeTheCommandShowsItsOutputAndGetsTheFile) {
     if (!PeerProcess::Available("sz"))
         GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
     const std::string host = Folder("zmodem-first-host");
@@ -353,16 +438,19 @@ TEST_F(TelnetTransfers, ZmodemReceiveChosenBeforeTheCommandShowsItsOutputAndGets
             shownBeforeTheFile = shown.find("OUTPUT-SEEN") != std::string::npos;
     };
     ASSERT_EQ(transfer.RecvFiles(), 1);
-    ASSERT_TRUE(m_session->Type("echo 'OUTPUT''-SEEN'; sz -b big.bin\r"));
+    ASSERT_TRUE(m_session->Type("echo 'OUTPUT''-SEEN'; sz -b big.bin; echo 'SENDER''-END'\r"));
     EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_DONE))
         << AbortText(progress);
     ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
     shown += transfer.TakeHostOutput();
-    EXPECT_NE(shown.find("echo 'OUTPUT''-SEEN'; sz -b big.bin"), std::string::npos) << shown;
+    // The echo as the shell draws it (bash's line editor may draw a character twice where it wraps).
+    EXPECT_NE(shown.find("echo 'OUTPUT''-SEEN'; sz -b big."), std::string::npos) << shown;
     EXPECT_TRUE(shownBeforeTheFile) << shown;
     EXPECT_EQ(shown.find("rz\r"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("not found"), std::string::npos) << shown;
     ExpectReceived(names, host, {"big.bin"}, local);
+    m_session->Restart(transfer.TakeUnreadInput());
+    ASSERT_TRUE(m_session->ReadUntil("SENDER-END")) << m_session->Received();
     ASSERT_TRUE(m_session->Run("echo still here")) << m_session->Received();
     EXPECT_EQ(m_session->Received().find("not found"), std::string::npos) << m_session->Received();
 }
@@ -371,7 +459,7 @@ TEST_F(TelnetTransfers, ZmodemReceiveChosenBeforeTheCommandShowsItsOutputAndGets
 // writes last), through a link that splits what comes into small pieces: once sz has given up waiting
 // for the answer, the shell's prompt ends the receive as done, with every file, and the terminal's
 // answers never reach the shell, whose next command runs as typed.
-TEST_F(TelnetTransfers, ZmodemReceiveWhoseSendersEndIsLostEndsAtTheShellsPrompt) {
+TEST_P(ZmodemInShells, ZmodemReceiveWhoseSendersEndIsLostEndsAtTheShellsPrompt) {
     if (!PeerProcess::Available("sz"))
         GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
     const std::string host = Folder("zmodem-lost-host");
@@ -403,7 +491,7 @@ TEST_F(TelnetTransfers, ZmodemReceiveWhoseSendersEndIsLostEndsAtTheShellsPrompt)
 // sz of a list with a file it cannot open says so between the files it sends, and goes on with the next
 // file or its end: the receive takes every file that comes and answers sz's end (which does not reach the
 // session), sz's words and the shell's next output reach the session after it; nothing goes to the shell.
-TEST_F(TelnetTransfers, ZmodemReceiveGoesOnPastWhatSzSaysBetweenFiles) {
+TEST_P(ZmodemInShells, ZmodemReceiveGoesOnPastWhatSzSaysBetweenFiles) {
     if (!PeerProcess::Available("sz"))
         GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
     const std::string host = Folder("zmodem-words-host");
@@ -511,7 +599,7 @@ TEST_F(TelnetTransfers, DisconnectDuringAReceiveEndsTheTransferAsFailed) {
 }
 
 // A host sends a file named like one the user keeps, and one whose name holds control characters.
-TEST_F(TelnetTransfers, ZmodemReceivedNamesAreCleanAndNeverReplaceTheUsersFile) {
+TEST_P(ZmodemInShells, ZmodemReceivedNamesAreCleanAndNeverReplaceTheUsersFile) {
     if (!PeerProcess::Available("sz"))
         GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
     const std::string host = Folder("zmodem-names-host");
@@ -821,7 +909,7 @@ TEST_F(TelnetTransfers, KermitCarriesBinaryFilesOnASessionWithoutTelnetBinary) {
 
 // A host's name longer than a data block (thousands of characters) does not end the batch: the file is
 // stored under its last component, and every file after it arrives.
-TEST_F(TelnetTransfers, ZmodemBatchWithAnOverlongNameArrivesWhole) {
+TEST_P(ZmodemInShells, ZmodemBatchWithAnOverlongNameArrivesWhole) {
     if (!PeerProcess::Available("sz"))
         GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
     const std::string host = Folder("longname-host");
@@ -853,4 +941,36 @@ TEST_F(TelnetTransfers, ZmodemBatchWithAnOverlongNameArrivesWhole) {
     EXPECT_EQ(names[4], "two.txt");
     EXPECT_EQ(names[6], "three.txt");
     EXPECT_EQ(qrt::test::ReadFile(names[7]), "data of three.txt");
+}
+
+// A batch from sz with a byte of line noise between its first and second file, right behind the first
+// file's end: every file arrives, the byte shows after the receive, and nothing reaches the shell.
+TEST_P(ZmodemInShells, ABatchGoesOnPastAStrayByteBetweenFiles) {
+    if (!PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const std::string host = Folder("zmodem-stray-host");
+    const std::string local = Folder("zmodem-stray-local");
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        qrt::test::WriteFile(host + "/" + name, RandomBytes(5000, static_cast<unsigned>(name[0])));
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+
+    ASSERT_TRUE(m_session->Type("sz -b a.bin b.bin c.bin; echo 'SENDER''-END'\r"));
+    StrayByteLink link(&m_session->data);
+    qrt::transfer::PlatformTransferClock clock;
+    qrt::transfer::testing::RecordingEvents events;
+    qrt::transfer::GFZmodem engine(link, clock, events);
+    engine.SetNamesWithoutFolders(false);
+    engine.SetReceiveFolder(local);
+    const qrt::transfer::TransferResult result = engine.Receive();
+    EXPECT_TRUE(result.ok) << result.reason;
+    EXPECT_TRUE(link.strayed);
+    ASSERT_EQ(events.received.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(qrt::test::ReadFile(events.received[i].path),
+                  qrt::test::ReadFile(host + "/" + std::string(1, static_cast<char>('a' + i)) + ".bin"));
+    m_session->Restart(engine.TakeUnread());
+    ASSERT_TRUE(m_session->ReadUntil("SENDER-END")) << m_session->Received();
+    EXPECT_EQ(m_session->Received().find('x'), 0u) << m_session->Received();
+    ASSERT_TRUE(m_session->Run("echo still here")) << m_session->Received();
+    EXPECT_EQ(m_session->Received().find("not found"), std::string::npos) << m_session->Received();
 }
