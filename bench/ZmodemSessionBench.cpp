@@ -111,7 +111,8 @@ public:
         while (received.find("RUN-END") == std::string::npos) {
             char buffer[4096];
             unsigned long count = 0;
-            if (std::chrono::steady_clock::now() > deadline || !data.ReadConnection(buffer, sizeof buffer, &count))
+            if (std::chrono::steady_clock::now() > deadline ||
+                !data.ReadConnection(buffer, sizeof buffer, &count))
                 return false;
             received.append(buffer, count);
         }

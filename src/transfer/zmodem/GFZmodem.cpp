@@ -610,8 +610,7 @@ TransferResult GFZmodem::Receive() {
     m_betweenText.clear();
     m_hostText.clear();
     const ULONGLONG started = m_clock.NowMs();
-    constexpr int kNoHeader = 1;
-    int betweenType = kNoHeader;
+    std::optional<int> betweenType; // what the wait between files read, for the header's handling below
     while (status == 0 && !finished) {
         if (std::exchange(answer, false) && m_senderHeard) {
             const int quiet = m_fileOffered ? HeaderWaiting() : ReadBeforeAnswer();
@@ -645,9 +644,9 @@ TransferResult GFZmodem::Receive() {
             }
             betweenType = type;
         }
-        int type = betweenType != kNoHeader ? std::exchange(betweenType, kNoHeader)
-                   : m_senderHeard             ? ReadHeader(true)
-                                               : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
+        int type = betweenType     ? *std::exchange(betweenType, std::nullopt)
+                   : m_senderHeard ? ReadHeader(true)
+                                   : ReadHeaderOnce(kPadTimeoutMs, kPadTimeouts);
         if (type < 0) {
             if (Fatal(type)) {
                 status = type;
@@ -919,7 +918,8 @@ void GFZmodem::NoteAfterRequest(int c) {
     if (c == ZDLE) {
         m_afterRequest->zdle = true;
         m_afterRequest->text.clear();
-    } else if ((!LineControl(c) || !m_afterRequest->text.empty()) && m_afterRequest->text.size() < kBetweenTextMost) {
+    } else if ((!LineControl(c) || !m_afterRequest->text.empty()) &&
+               m_afterRequest->text.size() < kBetweenTextMost) {
         m_afterRequest->text += static_cast<char>(c);
     }
 }
@@ -949,7 +949,8 @@ int GFZmodem::ReceiveDataWatched(ULONGLONG& position) {
         if (type < 0) {
             if (Fatal(type))
                 return type;
-            if (type == ZS_TIMEOUT && m_afterRequest && !m_afterRequest->zdle && !m_afterRequest->text.empty()) {
+            if (type == ZS_TIMEOUT && m_afterRequest && !m_afterRequest->zdle &&
+                !m_afterRequest->text.empty()) {
                 m_unreadFront += std::exchange(m_afterRequest->text, std::string());
                 m_afterRequest.reset();
                 return Fail(ZS_FILES_MISSING);

@@ -445,12 +445,20 @@ TEST(ZmodemTransfer, TheSendersClosingOverIsDroppedHoweverLateItComes) {
         const char* inTime; // arrives with the session
         const char* late;   // after the receive has ended
         const char* host;   // the session's of it all
-    } cases[] = {{"\nOO", "$ ", "$ "}, {"\n", "OO$ ", "$ "}, {"", "\nOO$ ", "$ "}, {"\nO", "O$ ", "$ "},
-                 {"\nO", "$ ", "O$ "}, {"\n", "$ ", "$ "},   {"", "\nOO", ""},
+    } cases[] = {{"\nOO", "$ ", "$ "},
+                 {"\n", "OO$ ", "$ "},
+                 {"", "\nOO$ ", "$ "},
+                 {"\nO", "O$ ", "$ "},
+                 {"\nO", "$ ", "O$ "},
+                 {"\n", "$ ", "$ "},
+                 {"", "\nOO", ""},
                  // A Telnet host's lone data mark around the "OO"; a byte that shows nothing is the host's
                  // where no "OO" comes after it.
-                 {"\n\xF2OO", "$ ", "$ "}, {"\n\xF2", "OO$ ", "$ "}, {"\nO\xF2", "O$ ", "$ "},
-                 {"\n", "O\xF2O$ ", "$ "}, {"\n\xF2", "$ ", "\xF2$ "}};
+                 {"\n\xF2OO", "$ ", "$ "},
+                 {"\n\xF2", "OO$ ", "$ "},
+                 {"\nO\xF2", "O$ ", "$ "},
+                 {"\n", "O\xF2O$ ", "$ "},
+                 {"\n\xF2", "$ ", "\xF2$ "}};
     for (const auto& c : cases) {
         for (size_t chunk : {size_t{0}, size_t{1}}) {
             SCOPED_TRACE(::testing::PrintToString(std::string(c.inTime) + "|" + c.late) + " " +
@@ -856,7 +864,9 @@ TEST(ZmodemTransfer, ASenderWaitingForEachAnswerIsAnsweredAtOnceAndToldFromTheSh
         {"words and the next header in pieces 300 ms apart",
          {{{0, start}},
           {{0, file(0, 3)}},
-          {{300, words.substr(0, 20)}, {300, words.substr(20)}, {300, file(2, 1).substr(0, 6)},
+          {{300, words.substr(0, 20)},
+           {300, words.substr(20)},
+           {300, file(2, 1).substr(0, 6)},
            {300, file(2, 1).substr(6)}},
           {{0, end}}},
          ZS_OK,
@@ -864,7 +874,13 @@ TEST(ZmodemTransfer, ASenderWaitingForEachAnswerIsAnsweredAtOnceAndToldFromTheSh
          3,
          words.substr(1),
          3000},
-        {"every ZFIN lost", {{{0, start}}, {{0, file(0, 2)}}, {{0, file(1, 1)}}, {}}, ZS_OK, {0, 1}, 3, "", 15000},
+        {"every ZFIN lost",
+         {{{0, start}}, {{0, file(0, 2)}}, {{0, file(1, 1)}}, {}},
+         ZS_OK,
+         {0, 1},
+         3,
+         "",
+         15000},
         {"the shell back before the last announced file",
          {{{0, start}}, {{0, file(0, 3)}}, {{0, file(1, 2)}}, {{200, prompt}}},
          ZS_FILES_MISSING,
