@@ -8,9 +8,13 @@
 // disconnect in the middle of a receive ends the transfer as failed; a cancelled one gives the shell back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -258,6 +262,23 @@ protected:
     std::unique_ptr<TelnetPeer> m_peer;
     std::unique_ptr<Session> m_session;
 };
+
+// Kills with SIGKILL every process of ours whose command line holds the text; how many there were.
+int KillProcessesWith(const std::string& text) {
+    int killed = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream file(entry.path() / "cmdline"); // a process may end meanwhile
+        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (line.find(text) != std::string::npos && line.rfind("sz ", 0) == 0 &&
+            ::kill(std::stoi(pid), SIGKILL) == 0)
+            ++killed;
+    }
+    return killed;
+}
 
 // The ZMODEM transfers with each shell a host may run: sh, and bash as users' hosts do (readline, its
 // bracketed paste on, its history), which reads whatever reaches it as typed lines.
@@ -973,4 +994,48 @@ TEST_P(ZmodemInShells, ABatchGoesOnPastAStrayByteBetweenFiles) {
     EXPECT_EQ(m_session->Received().find('x'), 0u) << m_session->Received();
     ASSERT_TRUE(m_session->Run("echo still here")) << m_session->Received();
     EXPECT_EQ(m_session->Received().find("not found"), std::string::npos) << m_session->Received();
+}
+
+// bash as the host's shell: its line editor reads lines however the killed sender left the terminal
+// (sh leaves it raw, and never takes a line).
+class ZmodemInBash : public TelnetTransfers {
+protected:
+    std::string Shell() const override { return "/bin/bash"; }
+};
+
+// sz killed in the middle of a file of a batch: the receive asks once for the rest, which the shell reads
+// as a command line and answers; then it ends saying the host stopped sending, keeps no part, and asks no
+// more, so the shell has read that one line and no other.
+TEST_F(ZmodemInBash, ASenderKilledInsideAFileIsAskedForTheRestOnce) {
+    if (!PeerProcess::Available("sz"))
+        GTEST_SKIP() << "lrzsz is not installed (scripts/setup installs it)";
+    const std::string host = Folder("zmodem-killed-host");
+    const std::string local = Folder("zmodem-killed-local");
+    qrt::test::WriteFile(host + "/killed-first.bin", RandomBytes(8 << 20, 21));
+    qrt::test::WriteFile(host + "/killed-second.bin", RandomBytes(1000, 22));
+    ASSERT_TRUE(m_session->Run("cd '" + host + "'"));
+
+    CStringArray names;
+    ProgressRecorder progress;
+    CZModemFileTransfer transfer(&m_session->data, &names, "");
+    transfer.SetReceiveFolder(local);
+    transfer.SetProgressDialog(progress.Window());
+    bool killed = false;
+    progress.onMessage = [&](const qrt::transfer::testing::ProgressMessage& m) {
+        if (m.message == WM_XFER_PERCENT && m.wParam >= 5 && !killed)
+            killed = KillProcessesWith("killed-first.bin") > 0;
+    };
+    m_session->Restart();
+    ASSERT_TRUE(m_session->Type("sz -b killed-first.bin killed-second.bin\r"));
+    ASSERT_EQ(transfer.RecvFiles(), 1);
+    EXPECT_EQ(progress.RunUntil({WM_XFER_ABORT, WM_XFER_DONE}, kPatienceMs), UINT(WM_XFER_ABORT));
+    ASSERT_TRUE(WorkerDone(transfer.m_bRecvRunning));
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(AbortText(progress), "The host stopped sending before the last of the files it announced");
+    EXPECT_TRUE(names.empty());
+    EXPECT_TRUE(fs::is_empty(local));
+    std::string shown = transfer.TakeUnreadInput();
+    ASSERT_TRUE(m_session->Run("echo still here")) << m_session->Received();
+    shown += m_session->Received();
+    EXPECT_LE(Count(shown, "not found"), 1u) << shown;
 }
