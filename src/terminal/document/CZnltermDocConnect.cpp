@@ -74,6 +74,10 @@ constexpr const char* kPortInUse =
 constexpr const char* kLiveLock =
     "If that program does not use the port, the lock was left by one that ended: remove the lock file. Or "
     "end that program, or choose another port (Connection Properties, Configure).";
+// After the refusal of a port whose lock file holds no number while a running program has it open, which
+// names both: that program is taking the port, the lock is its own.
+constexpr const char* kLockBeingWritten =
+    "That program is taking the port: end it, or choose another port (Connection Properties, Configure).";
 // After the refusal of a port whose stale lock file this user may not remove, which names it.
 constexpr const char* kRemoveStaleLock =
     "Have its owner or the administrator remove it, or choose another port (Connection Properties, "
@@ -291,7 +295,8 @@ void CZnltermDoc::ReportConnectError(int code) {
         if (const CString refusal = qrt::CommOpenRefusal(); value == ERROR_ACCESS_DENIED && !refusal.empty())
             message += refusal + " " + kRemoveStaleLock;
         else if (value == ERROR_SHARING_VIOLATION && !refusal.empty())
-            message += refusal + " " + kLiveLock;
+            message +=
+                refusal + " " + (qrt::CommOpenRefusedForALockBeingWritten() ? kLockBeingWritten : kLiveLock);
         else
             message += value == ERROR_SHARING_VIOLATION ? CString(kPortInUse) : systemText;
         // A character format the device does not take: which, and what it keeps instead.
