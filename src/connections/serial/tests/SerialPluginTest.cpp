@@ -283,7 +283,7 @@ TEST_F(SerialPlugin, AReadThreadWaitsWhileTheUserWritesAndTheCloseEndsItsWait) {
     pty.Write("!");
     EXPECT_EQ(CloseTransport(m_id), 1);
     m_id = -1;
-    ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+    ASSERT_EQ(reader.wait_for(std::chrono::milliseconds(qrt::test::Scaled(10000))), std::future_status::ready)
         << "the close ends the read thread's wait";
     const std::string got = reader.get();
     EXPECT_TRUE(got.empty() || std::string("pong!").find(got) == 0) << got;
@@ -827,7 +827,8 @@ TEST(SerialEndToEnd, AShellOnTheFarSideAnswersACommand) {
     DWORD count = 0;
     ASSERT_TRUE(ZnlWriteConnection(handle, command.data(), static_cast<DWORD>(command.size()), &count));
     std::string seen;
-    for (int reads = 0; reads < 1000 && seen.find("serial-42") == std::string::npos; ++reads) {
+    for (const auto deadline = qrt::test::Deadline(20000);
+         seen.find("serial-42") == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
         char buffer[512];
         ASSERT_TRUE(ZnlReadConnection(handle, buffer, sizeof buffer, &count));
         seen.append(buffer, count);

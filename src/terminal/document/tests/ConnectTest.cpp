@@ -436,10 +436,10 @@ TEST_F(ConnectTest, AtAStopAReaderThatDoesNotEndIsTheOnlyReader) {
     m_document.SetClosureInfo(&closure);
     m_comms.SetMode(MemoryComms::Mode::Wedged);
     ASSERT_EQ(m_document.OpenConnection(), 1);
-    ASSERT_TRUE(m_comms.WaitForReadsAtOnce(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(m_comms.WaitForReadsAtOnce(1, std::chrono::milliseconds(qrt::test::Scaled(10000))));
     // A second read would wait with the first: both are let go then, and the test fails.
     std::thread rescue([this] {
-        if (m_comms.WaitForReadsAtOnce(2, std::chrono::seconds(60)))
+        if (m_comms.WaitForReadsAtOnce(2, std::chrono::milliseconds(qrt::test::Scaled(60000))))
             m_comms.Release();
     });
     const auto start = std::chrono::steady_clock::now();
@@ -450,5 +450,5 @@ TEST_F(ConnectTest, AtAStopAReaderThatDoesNotEndIsTheOnlyReader) {
     EXPECT_EQ(m_comms.MostReadsAtOnce(), 1);
     EXPECT_EQ(m_comms.Written(), "logout\r");
     EXPECT_FALSE(m_document.IsConnected());
-    EXPECT_LT(took, std::chrono::seconds(6));
+    EXPECT_LT(took, std::chrono::milliseconds(qrt::test::Scaled(6000)));
 }
