@@ -370,24 +370,17 @@ StaleRemoval RemoveStaleLock(const CString& folder, const CString& lock, const S
     return same ? StaleRemoval::Removed : StaleRemoval::Replaced;
 }
 
-// The judgement of one lock folder's lock for an open of the port by this process, which holds no other
-// handle of the port (its flock was free): Free when nothing is there or a stale lock was removed; Held
-// (`refusal` saying why) when a live process other than this one has it; NotOurs when a stale lock may
-// not be removed; Again when the name changed files meanwhile.
-enum class LockLook { Free, Held, NotOurs, Again, Failed };
+enum class NumberWait { Settled, Unsettled, Again };
 
-LockLook LookAtLock(const char* folder, const CString& lock, CString& refusal) {
-    SeenLock seen;
+// Reads the lock into `seen`. One that holds no number yet may be one its writer is still writing: it is
+// waited for (when `wait`) while a process has it open (`writer`) or it changed lately, for a bounded
+// time; Unsettled where it would be waited for but `wait` is false. Again when the name changed files.
+NumberWait ReadLockWithItsNumber(const CString& lock, SeenLock& seen, pid_t& writer, bool wait) {
+    writer = 0;
     if (!ReadLock(lock, seen))
-        return LockLook::Again;
-    if (!seen.present)
-        return LockLook::Free;
-    // A lock file that holds no number yet may be one its writer is still writing: it is waited for while
-    // a process has it open or it changed lately, for a bounded time; a writer that keeps it open without
-    // a number holds it.
+        return NumberWait::Again;
     const auto start = Clock::now();
-    pid_t writer = 0;
-    while (seen.regular && seen.owner == 0) {
+    while (seen.present && seen.regular && seen.owner == 0) {
         const dev_t device = seen.device;
         const ino_t inode = seen.inode;
         seen.Close(); // this process is no writer of it
@@ -397,22 +390,81 @@ LockLook LookAtLock(const char* folder, const CString& lock, CString& refusal) {
         const auto age = std::chrono::seconds(now.tv_sec - seen.changed.tv_sec) +
                          std::chrono::nanoseconds(now.tv_nsec - seen.changed.tv_nsec);
         const bool last = (writer == 0 && age >= kLockWriteGrace) || Clock::now() - start >= kLockWriteGrace;
+        if (!last && !wait)
+            return NumberWait::Unsettled;
         if (!last)
             usleep(20000); // bounded: the writer's second step is waited for
         if (!ReadLock(lock, seen))
-            return LockLook::Again;
+            return NumberWait::Again;
         if (!seen.present)
-            return LockLook::Free;
+            return NumberWait::Settled;
         if (seen.device != device || seen.inode != inode)
-            return LockLook::Again;
+            return NumberWait::Again;
         if (last)
             break;
     }
+    return NumberWait::Settled;
+}
+
+// Whether the last refused open of this thread was refused for a lock that its running writer keeps without
+// a number (see CommOpenRefusedForALockBeingWritten).
+thread_local bool t_refusedForWriter = false;
+
+// Why a port is refused for a lock file without a number that a running program has open: that program is
+// writing its lock, or keeps it so.
+CString WriterLockRefusal(const CString& lock, pid_t writer) {
+    t_refusedForWriter = true;
+    const CString program = ProcessName(writer);
+    return "The port's lock file " + lock + " holds no process number, and process " +
+           std::to_string(writer) + (program.empty() ? CString() : " (" + program + ")") +
+           ", which is running, has it open.";
+}
+
+// Whether a lock file of the device that holds no number is kept so by a running program (`refusal`
+// naming it), once every such lock has been waited for until it got its number, went, or was left alone
+// long enough. Done before the device is opened: a program that writes its lock in two steps opens its
+// port next, which an open of the device by this process would refuse it (TIOCEXCL), and on a modem the
+// open may raise the line under it.
+bool IsLockBeingWritten(const CString& path, CString& refusal) {
+    const CString name = LockFileName(path);
+    for (const char* folder : kLockFolders) {
+        const CString lock = CString(folder) + "/" + name;
+        SeenLock seen;
+        pid_t writer = 0;
+        NumberWait wait = NumberWait::Again;
+        for (int round = 0; round < 3 && wait == NumberWait::Again; ++round)
+            wait = ReadLockWithItsNumber(lock, seen, writer, true);
+        if (wait == NumberWait::Settled && seen.present && seen.owner == 0 && writer != 0 &&
+            writer != getpid()) {
+            refusal = WriterLockRefusal(lock, writer);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The judgement of one lock folder's lock for an open of the port by this process, which holds no other
+// handle of the port (its flock was free): Free when nothing is there or a stale lock was removed; Held
+// (`refusal` saying why) when a live process other than this one has it; NotOurs when a stale lock may
+// not be removed; Again when the name changed files meanwhile; Unsettled when the lock holds no number yet
+// and may still get one: judged by IsLockBeingWritten, with the device closed.
+enum class LockLook { Free, Held, NotOurs, Again, Unsettled, Failed };
+
+LockLook LookAtLock(const char* folder, const CString& lock, CString& refusal) {
+    SeenLock seen;
+    pid_t writer = 0;
+    switch (ReadLockWithItsNumber(lock, seen, writer, false)) {
+    case NumberWait::Again:
+        return LockLook::Again;
+    case NumberWait::Unsettled:
+        return LockLook::Unsettled;
+    case NumberWait::Settled:
+        break;
+    }
+    if (!seen.present)
+        return LockLook::Free;
     if (seen.owner == 0 && writer != 0 && writer != getpid()) {
-        const CString program = ProcessName(writer);
-        refusal = "The port's lock file " + lock + " holds no process number, and process " +
-                  std::to_string(writer) + (program.empty() ? CString() : " (" + program + ")") +
-                  ", which is running, has it open.";
+        refusal = WriterLockRefusal(lock, writer);
         return LockLook::Held;
     }
     if (seen.owner != getpid() && IsProcessAlive(seen.owner)) {
@@ -432,13 +484,15 @@ LockLook LookAtLock(const char* folder, const CString& lock, CString& refusal) {
     return LockLook::Failed;
 }
 
-enum class LockResult { Taken, Held, StaleNotOurs, NotTaken };
+enum class LockResult { Taken, Held, StaleNotOurs, Unsettled, NotTaken };
 
 // Takes the device's lock file for this process: Held (`refusal` naming the lock and its process) when a
-// live process other than this one has it. A stale lock is removed; StaleNotOurs (`taken` naming it) when
-// it is another user's in a folder that lets only its owner remove it: left there, it would make the port
-// look free to that user's programs, which would remove it and take the line over. Where the lock folder
-// cannot be written (it is not everybody's on every system), the port is used without a lock: NotTaken.
+// live process other than this one has it; Unsettled when a lock without a number came after
+// IsLockBeingWritten looked (the device is let go for it to be judged). A stale lock is removed; StaleNotOurs
+// (`taken` naming it) when it is another user's in a folder that lets only its owner remove it: left there,
+// it would make the port look free to that user's programs, which would remove it and take the line over.
+// Where the lock folder cannot be written (it is not everybody's on every system), the port is used without a
+// lock: NotTaken.
 LockResult TakeLockFile(const CString& path, CString& taken, CString& refusal) {
     const CString name = LockFileName(path);
     const char* folder = nullptr;
@@ -461,6 +515,8 @@ LockResult TakeLockFile(const CString& path, CString& taken, CString& refusal) {
             const LockLook look = LookAtLock(lockFolder, lock, refusal);
             if (look == LockLook::Held)
                 return LockResult::Held;
+            if (look == LockLook::Unsettled)
+                return LockResult::Unsettled;
             if (look == LockLook::NotOurs) {
                 taken = lock;
                 return LockResult::StaleNotOurs;
@@ -806,57 +862,8 @@ bool IsDeviceHeld(const CString& path) {
     return IsDeviceLocked(path, true) || IsDeviceOpen(device.st_rdev);
 }
 
-HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
-    t_formatRefusal.clear();
-    t_openRefusal.clear();
-    if (creation != OPEN_EXISTING || shareMode != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
-    }
-    const CString path = qrt::CommPortDevicePath(port);
-    if (path.empty()) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    // A port another program uses is not taken over: its keys and settings would go to that program's
-    // line. Looked at before the open, which could raise a modem line under that program.
-    struct stat device {};
-    if (stat(path.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
-        (IsDeviceLocked(path, false, &t_openRefusal) || IsDeviceOpen(device.st_rdev))) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return INVALID_HANDLE_VALUE;
-    }
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        // Another program holds the port for itself (TIOCEXCL): the port is in use, not forbidden.
-        SetLastError(errno == EBUSY ? ERROR_SHARING_VIOLATION : ErrorFromErrno(errno));
-        return INVALID_HANDLE_VALUE;
-    }
-    termios found{};
-    if (tcgetattr(fd, &found) != 0) {
-        close(fd);
-        SetLastError(ERROR_FILE_NOT_FOUND); // not a serial device
-        return INVALID_HANDLE_VALUE;
-    }
-    // A port is one program's at a time; flock holds against every process of this suite, TIOCEXCL against
-    // programs that do not lock, and the lock file against those that keep the convention.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return INVALID_HANDLE_VALUE;
-    }
-    ioctl(fd, TIOCEXCL);
-    CString lock;
-    const LockResult locked = TakeLockFile(path, lock, t_openRefusal);
-    if (locked == LockResult::Held || locked == LockResult::StaleNotOurs) {
-        ioctl(fd, TIOCNXCL);
-        close(fd);
-        if (locked == LockResult::StaleNotOurs)
-            t_openRefusal = "The port's lock file " + lock +
-                            " is another user's and names no running program, but you may not remove it.";
-        SetLastError(locked == LockResult::Held ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
+// The port's object for a device this process opened and locked: the line goes raw until it closes.
+HANDLE OpenedPort(int fd, const CString& port, const termios& found, const CString& lock) {
     termios tio = found;
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
@@ -880,6 +887,72 @@ HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY); // the object put the line back as it went
         return INVALID_HANDLE_VALUE;
+    }
+}
+
+HANDLE OpenPort(const CString& port, DWORD shareMode, DWORD creation) {
+    t_formatRefusal.clear();
+    t_openRefusal.clear();
+    t_refusedForWriter = false;
+    if (creation != OPEN_EXISTING || shareMode != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const CString path = qrt::CommPortDevicePath(port);
+    if (path.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    // The lock is judged before the device is opened, and a lock still being written is waited for with
+    // the device closed: an open would refuse the lock's writer its port and could raise a modem line under
+    // it. A lock without a number that comes between the look and the open lets the device go again.
+    constexpr int kRounds = 3;
+    for (int round = 0;; ++round) {
+        // A port another program uses is not taken over: its keys and settings would go to that program's
+        // line. Looked at before the open, which could raise a modem line under that program.
+        struct stat device {};
+        if (stat(path.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
+            (IsLockBeingWritten(path, t_openRefusal) || IsDeviceLocked(path, false, &t_openRefusal) ||
+             IsDeviceOpen(device.st_rdev))) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            // Another program holds the port for itself (TIOCEXCL): the port is in use, not forbidden.
+            SetLastError(errno == EBUSY ? ERROR_SHARING_VIOLATION : ErrorFromErrno(errno));
+            return INVALID_HANDLE_VALUE;
+        }
+        termios found{};
+        if (tcgetattr(fd, &found) != 0) {
+            close(fd);
+            SetLastError(ERROR_FILE_NOT_FOUND); // not a serial device
+            return INVALID_HANDLE_VALUE;
+        }
+        // A port is one program's at a time; flock holds against every process of this suite, TIOCEXCL
+        // against programs that do not lock, and the lock file against those that keep the convention.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+        ioctl(fd, TIOCEXCL);
+        CString lock;
+        const LockResult locked = TakeLockFile(path, lock, t_openRefusal);
+        if (locked == LockResult::Held || locked == LockResult::StaleNotOurs ||
+            locked == LockResult::Unsettled) {
+            ioctl(fd, TIOCNXCL);
+            close(fd);
+            if (locked == LockResult::Unsettled && round + 1 < kRounds)
+                continue;
+            if (locked == LockResult::StaleNotOurs)
+                t_openRefusal = "The port's lock file " + lock +
+                                " is another user's and names no running program, but you may not remove it.";
+            // Still unsettled: locks keep coming and going, another program is taking the port.
+            SetLastError(locked == LockResult::StaleNotOurs ? ERROR_ACCESS_DENIED : ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+        return OpenedPort(fd, port, found, lock);
     }
 }
 
@@ -1221,6 +1294,10 @@ void SetStaleLockWitness(std::function<void(const CString&)> witness) {
 
 CString CommOpenRefusal() {
     return t_openRefusal;
+}
+
+bool CommOpenRefusedForALockBeingWritten() {
+    return t_refusedForWriter;
 }
 
 void RestoreOpenPortLines() {

@@ -11,7 +11,8 @@
 // (removing a stale one of an ended process, and only the very file judged stale: another program may have
 // taken the name meanwhile); where the lock folder cannot be written it goes without. A lock file that
 // holds no number yet may be half written: it is waited for while a process has it open (whose lock it
-// then is, if no number comes) or until two seconds after its last change.
+// then is, if no number comes) or until two seconds after its last change, with the device not yet
+// opened: its writer opens the port next.
 // A stale lock that this user may not remove (another user's, in a sticky folder) fails the open with
 // ERROR_ACCESS_DENIED, and CommOpenRefusal names it. When the port's last handle closes, its line gets
 // back the settings it had before the open (raw mode, speed, format, start/stop characters) and the lock
@@ -220,6 +221,10 @@ CString CommStateRefusal();
 // running process it names: "The port's lock file /var/lock/LCK..ttyS0 names process 4242 (minicom), which
 // is running." Empty otherwise.
 CString CommOpenRefusal();
+// Whether that refusal is for a lock file without a number that a running program has open ("The port's
+// lock file /var/lock/LCK..ttyS0 holds no process number, and process 4242 (cu), which is running, has it
+// open."): that program's own lock, being written or kept so, not one an ended program left.
+bool CommOpenRefusedForALockBeingWritten();
 // Called on the opening thread with a lock file's path when an open has judged that lock stale and is
 // about to remove it: tests take the name there, as another program could. An empty function removes it.
 void SetStaleLockWitness(std::function<void(const CString&)> witness);

@@ -286,7 +286,7 @@ TEST(TelnetOpen, CancelEndsAPendingConnect) {
     ASSERT_TRUE(PostMessage(nullptr, WM_TRANSPORT_CANCEL, 0, 0));
     const auto started = Clock::now();
     EXPECT_EQ(FailedOpen("127.0.0.1", listener.Port(), 30), TRANSPORT_ERROR_CANCELLED);
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(qrt::test::Scaled(5000)));
 }
 
 TEST(TelnetOpen, QuitEndsAPendingConnectAndStaysQueued) {

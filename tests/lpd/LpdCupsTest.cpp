@@ -608,7 +608,7 @@ TEST_F(LpdCups, ADocumentCupsTookUnheardWaitsHeldAndPrintsOnce) {
 TEST_F(LpdCups, ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain) {
     // The job waits for its print turn when the server ends, and stays recorded.
     HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
-    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(turn, static_cast<DWORD>(qrt::test::Scaled(5000))), WAIT_OBJECT_0);
     const bool sent = SendJob(server->Port(), "lpdcups", "Hclient\nPjoe\nldfA001client\n", "printed once\n");
     const bool received = WaitFor([&] { return !document->HasReceivers(); });
     StopServer();
@@ -1313,7 +1313,7 @@ TEST_F(LpdCups, ADocumentWhosePrintAnswerWasLostIsListedOnceWithWhatBecameOfIt) 
 
     // Tried again, the job waits for its print turn: still one line.
     HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
-    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(turn, static_cast<DWORD>(qrt::test::Scaled(5000))), WAIT_OBJECT_0);
     const int retried = document->RetryFailedJobs();
     state = LongState("lpdcups");
     SetEvent(turn);

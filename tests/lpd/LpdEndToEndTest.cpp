@@ -80,7 +80,7 @@ protected:
     // lpr returns once the server has acknowledged the whole job; the job is handed over when the
     // connection closes, which the server sees on its own thread: wait for the printing to start.
     void WaitForJobs(size_t count) {
-        for (int i = 0; i < 600; ++i) {
+        for (const auto deadline = qrt::test::Deadline(30000); std::chrono::steady_clock::now() < deadline;) {
             size_t waiting = 0;
             for (const auto& q : document->GetQueues())
                 waiting += document->Listing(q.printer).size();
@@ -164,7 +164,7 @@ TEST_F(LpdEndToEnd, TextJobsAreLaidOutOnPages) {
 TEST_F(LpdEndToEnd, LpqListsWaitingJobsAndLprmRemovesOne) {
     Listen();
     HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
-    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(turn, static_cast<DWORD>(qrt::test::Scaled(5000))), WAIT_OBJECT_0);
     int status = -1;
     qrt::test::Shell(
         "timeout 60 lpr -l -J first -P " + Printer() + " " + InputFile("a", "first job") + " 2>&1", &status);
@@ -182,7 +182,8 @@ TEST_F(LpdEndToEnd, LpqListsWaitingJobsAndLprmRemovesOne) {
     // lprm names the job by its number; it comes from the job's own host and user.
     std::string first = listing[0].job.substr(0, listing[0].job.find('\t'));
     qrt::test::Shell("timeout 60 lprm -P " + Printer() + " " + first + " 2>&1");
-    for (int i = 0; i < 200 && document->Listing("Host Printer").size() != 1; ++i)
+    for (const auto deadline = qrt::test::Deadline(10000);
+         document->Listing("Host Printer").size() != 1 && std::chrono::steady_clock::now() < deadline;)
         WaitForSingleObject(idle, 50);
     EXPECT_EQ(document->Listing("Host Printer").size(), 1u);
     SetEvent(turn);
@@ -231,7 +232,7 @@ TEST_F(LpdEndToEnd, SlowPeersAndASlowNameServiceLockNobodyOut) {
     HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     HostNameResolver previous = SetHostNameResolver([release](bool, const CString& query, HostNameEntry*) {
         if (query == "127.0.0.2")
-            WaitForSingleObject(release, 60000);
+            WaitForSingleObject(release, static_cast<DWORD>(qrt::test::Scaled(60000)));
         return FALSE;
     });
     NetworkSettings settings;

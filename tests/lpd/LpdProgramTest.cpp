@@ -51,9 +51,10 @@ bool Accepts(int port) {
     return ok;
 }
 
-// Waits for a condition with bounded retries, each waiting on a poll of nothing for 50 ms.
+// Waits for a condition with bounded retries 50 ms apart, for as long as `tries` of them take (scaled).
 template <typename Condition> bool WaitFor(Condition condition, int tries = 200) {
-    for (int i = 0; i < tries; ++i) {
+    const auto deadline = qrt::test::Deadline(tries * 50);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (condition())
             return true;
         WSAPoll(nullptr, 0, 50);

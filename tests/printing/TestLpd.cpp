@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "support/StoppableReader.h"
+#include "support/TestSupport.h"
 
 TestLpd::TestLpd() {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -112,7 +113,8 @@ std::vector<TestLpd::Job> TestLpd::Jobs() const {
 
 std::vector<TestLpd::Job> TestLpd::WaitForJobs(size_t count, int timeoutMs) const {
     std::unique_lock lock(m_lock);
-    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_jobs.size() >= count; });
+    m_changed.wait_for(lock, std::chrono::milliseconds(qrt::test::Scaled(timeoutMs)),
+                       [&] { return m_jobs.size() >= count; });
     return m_jobs;
 }
 

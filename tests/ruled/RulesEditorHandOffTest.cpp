@@ -70,7 +70,8 @@ std::string Output(const std::vector<std::string>& args) {
     char buffer[4096];
     pollfd ready{fds[0], POLLIN, 0};
     ssize_t n = 0;
-    while (pid > 0 && poll(&ready, 1, 10000) > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0)
+    while (pid > 0 && poll(&ready, 1, qrt::test::Scaled(10000)) > 0 &&
+           (n = read(fds[0], buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<size_t>(n));
     close(fds[0]);
     int status = -1;

@@ -796,7 +796,8 @@ TEST(RulesEditorInPlace, AnObjectsEditorEndsWhenItsContainerVanishes) {
     const pid_t editor = static_cast<pid_t>(std::atol(qrt::test::ReadFile(pidFile).c_str()));
     ASSERT_GT(editor, 0);
     bool ended = Ended(editor);
-    for (int tries = 0; tries < 300 && !ended; ++tries) {
+    for (const auto deadline = qrt::test::Deadline(15000);
+         !ended && std::chrono::steady_clock::now() < deadline;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ended = Ended(editor);
     }

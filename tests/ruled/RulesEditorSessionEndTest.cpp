@@ -292,8 +292,8 @@ QRT_TEST_CHILD(TerminalWithItsEditorsRuleUnsaved) {
     int beats = 0;
     QObject::connect(&asked, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            qrt::test::WriteFile(args.at(3), box->text().toStdString());
-        qrt::test::WriteFile(args.at(2) + ".beat", std::to_string(++beats));
+            qrt::test::PutFile(args.at(3), box->text().toStdString());
+        qrt::test::PutFile(args.at(2) + ".beat", std::to_string(++beats));
     });
     asked.start(50);
     _exit(container.terminal->App().Run());

@@ -1,5 +1,6 @@
 #include "support/PrivateCupsd.h"
 #include "support/QuietProcess.h"
+#include "support/TestSupport.h"
 
 #include <csignal>
 #include <filesystem>
@@ -36,9 +37,10 @@ bool Answers(unsigned short port) {
     return ok;
 }
 
-// Bounded retries of a condition, each after a wait of 50 ms on nothing.
+// Bounded retries of a condition 50 ms apart, for as long as `tries` of them take (scaled).
 template <typename Condition> bool WaitFor(Condition condition, int tries) {
-    for (int i = 0; i < tries; ++i) {
+    const auto deadline = qrt::test::Deadline(tries * 50);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (condition())
             return true;
         ::poll(nullptr, 0, 50);

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "TestSupport.h"
+
 namespace qrt::test {
 
 namespace {
@@ -183,11 +185,11 @@ void Stop(pid_t pid, const char* name) {
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = Deadline(10000);
     while (waitpid(pid, nullptr, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "%s (process %d) did not end within 10 s of SIGTERM: killed\n", name,
-                         static_cast<int>(pid));
+            std::fprintf(stderr, "%s (process %d) did not end within %d ms of SIGTERM: killed\n", name,
+                         static_cast<int>(pid), Scaled(10000));
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
             return;

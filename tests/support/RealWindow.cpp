@@ -345,7 +345,8 @@ WindowManager::WindowManager(const std::string& display) : m_log(TestHome() + "/
     setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
     setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
     m_pid = Spawn({"/bin/sh", "-c", "exec /usr/bin/openbox --sm-disable 2>\"$0\"", m_log});
-    for (int i = 0; m_pid > 0 && i < 200 && !m_ready; ++i) {
+    for (const auto deadline = qrt::test::Deadline(5000);
+         m_pid > 0 && !m_ready && std::chrono::steady_clock::now() < deadline;) {
         FILE* query = popen("/usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
         char line[256] = {};
         m_ready = query && fgets(line, sizeof line, query) &&

@@ -203,6 +203,12 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+void PutFile(const std::string& path, const std::string& bytes) {
+    WriteFile(path + ".part", bytes);
+    if (std::rename((path + ".part").c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot rename " + path + ".part");
+}
+
 std::string SourceDir() {
     return QRT_SOURCE_DIR;
 }

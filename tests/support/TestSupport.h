@@ -74,6 +74,9 @@ std::vector<std::string> DocumentedCommands(const std::string& markdownPath);
 // Reads and writes whole files (test fixtures).
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// Writes the file whole under another name and renames it into place, so that a reader that looks for it
+// from another process never reads it part written, also when it is written again.
+void PutFile(const std::string& path, const std::string& bytes);
 
 // Runs a shell command line; its standard output, and its exit status in *status (-1 for a signal).
 std::string Shell(const std::string& command, int* status = nullptr);

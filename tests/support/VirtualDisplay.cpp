@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "QuietProcess.h"
+#include "TestSupport.h"
 
 namespace qrt::test {
 
@@ -20,8 +24,13 @@ VirtualDisplay::VirtualDisplay(const char* screen) {
     close(fds[1]);
     std::string number;
     pollfd ready{fds[0], POLLIN, 0};
-    // The server writes its display number once it accepts clients.
-    while (m_pid > 0 && poll(&ready, 1, 10000) > 0) {
+    // The server writes its display number once it accepts clients; a server that ends closes the pipe.
+    const auto deadline = Deadline(10000);
+    while (m_pid > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
+            break;
         char c;
         if (read(fds[0], &c, 1) != 1 || c == '\n')
             break;

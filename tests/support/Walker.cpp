@@ -491,7 +491,7 @@ bool Walker::Settle(const std::string& item, unsigned quietMs) {
                 Shoot(item + "-" + title);
                 Xdo({"windowactivate", "--sync", std::to_string(id), "key", "--clearmodifiers", "alt+F4"});
                 bool gone = false;
-                for (int i = 0; i < 25 && !gone; ++i) {
+                for (const auto deadline = Deadline(5000); !gone && Clock::now() < deadline;) {
                     gone = true;
                     for (const auto& [other, name] : ForeignWindows())
                         gone = gone && other != id;
@@ -530,10 +530,11 @@ bool Walker::Settle(const std::string& item, unsigned quietMs) {
             break;
         }
     }
-    // The program answers once all is closed (OnUi fails the walk after 2 s).
+    // The program answers once all is closed (OnUi fails the walk past its answer limit).
     const auto asked = Clock::now();
     OnUi([] {});
-    const bool answered = Clock::now() - asked < std::chrono::seconds(2);
+    const bool answered =
+        Clock::now() - asked < std::chrono::milliseconds(Scaled(static_cast<int>(m_answerMs)));
     if (answered && closed > 0 && m_afterClosed)
         m_afterClosed(*this, item);
     return answered;

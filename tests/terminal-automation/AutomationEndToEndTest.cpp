@@ -1000,7 +1000,8 @@ TEST_F(AutomationEndToEnd, TextReadBackAndSentAgainArrivesUnchanged) {
     ASSERT_EQ(RunClient({"call", "document", "SetStreamMode"}).out, "TRUE\n");
     Type("printf '\\074\\374\\076\\n'\r");
     std::string taken;
-    for (int tries = 0; tries < 200 && taken.find('>') == std::string::npos; ++tries) {
+    for (const auto deadline = qrt::test::Deadline(20000);
+         taken.find('>') == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
         RunClient({"call", "document", "RetrieveData"});
         taken += withoutNewline(RunClient({"get", "document", "szReadBuffer"}).out);
     }

@@ -1,10 +1,11 @@
 // The terminal on a serial line whose far side is a pseudo-terminal (the test holds its master only): a
 // port another program holds is said to be in use and its line is left alone; a lock of a running process
-// names the lock and the process at Connect, and a stale lock file that may not be removed is named; a
-// setting the device does not take is refused at Connect with what it keeps instead; and the line gets back
-// the settings it had before the session, with the port's lock file gone, whichever way the session lets the
-// port go: Disconnect, Exit, a refused connect, and a stop from outside (SIGTERM, SIGHUP, SIGINT, the
-// display's loss) with the program run on Xvfb by its own message loop as main() runs it.
+// (or one it keeps without a number) names the lock and the process at Connect, and a stale lock file
+// that may not be removed is named; a setting the device does not take is refused at Connect with what it
+// keeps instead; and the line gets back the settings it had before the session, with the port's lock file
+// gone, whichever way the session lets the port go: Disconnect, Exit, a refused connect, and a stop from
+// outside (SIGTERM, SIGHUP, SIGINT, the display's loss) with the program run on Xvfb by its own message
+// loop as main() runs it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -174,40 +175,102 @@ TEST(TerminalSerialLine, ConnectOnAPortAnotherProgramHoldsSaysItIsInUse) {
     qrt::ui::ResetAutomation();
 }
 
+// A process that keeps a lock file open without a number in it, as a program writing its lock in two steps
+// has it between the steps, until the object goes.
+class LockWriter {
+public:
+    explicit LockWriter(const std::string& lock) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(m_release) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            close(m_release[1]);
+            const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            char byte = fd >= 0 ? 'y' : 'n';
+            (void)!write(ready[1], &byte, 1);
+            (void)!read(m_release[0], &byte, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(m_release[0]);
+        char made = 0;
+        m_made = m_pid > 0 && read(ready[0], &made, 1) == 1 && made == 'y';
+        close(ready[0]);
+    }
+    ~LockWriter() {
+        close(m_release[1]);
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+    }
+    LockWriter(const LockWriter&) = delete;
+    LockWriter& operator=(const LockWriter&) = delete;
+    // 0 when it did not make the lock.
+    pid_t Pid() const { return m_made ? m_pid : 0; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_made = false;
+    int m_release[2] = {-1, -1};
+};
+
+std::string ProgramOf(pid_t pid) {
+    std::string program = qrt::test::ReadFile("/proc/" + std::to_string(pid) + "/comm");
+    while (!program.empty() && program.back() == '\n')
+        program.pop_back();
+    return program;
+}
+
 // A lock file whose number a running process has (the lock's own program, or one that got its number after
 // it ended): Connect names the lock and the process, and says what to do if that program is not the
-// port's; the lock is left as it was.
+// port's. A lock without a number that a running program keeps open is that program's own: Connect names
+// both and says that program is taking the port. Either lock is left as it was.
 TEST(TerminalSerialLine, ConnectBesideALockOfARunningProcessNamesTheLockAndTheProcess) {
     SerialLine line;
     const std::string lock = "/var/lock/LCK.." + line.Port().substr(line.Port().find_last_of('/') + 1);
     const pid_t live = getppid();
     char text[16];
     std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(live));
-    qrt::test::WriteFile(lock, text);
-    std::string program = qrt::test::ReadFile("/proc/" + std::to_string(live) + "/comm");
-    while (!program.empty() && program.back() == '\n')
-        program.pop_back();
-    qrt::ui::ResetAutomation();
-    {
-        RunningTerminal terminal("");
-        ASSERT_TRUE(terminal.Started());
-        UseSerialLine(*terminal.Document());
-        CString shown;
-        qrt::ui::ExpectMessageBox(IDOK, &shown);
-        ::SendMessage(terminal.App().m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
-        EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
-        EXPECT_FALSE(terminal.Document()->IsConnected());
-        EXPECT_EQ(shown,
-                  kDeviceError + "The port's lock file " + lock + " names process " + std::to_string(live) +
-                      " (" + program +
-                      "), which is running. If that program does not use the port, the lock was left "
-                      "by one that ended: remove the lock file. Or end that program, or choose another "
-                      "port (Connection Properties, Configure).");
-        EXPECT_EQ(line.Changed(), "");
-        EXPECT_EQ(qrt::test::ReadFile(lock), text);
+    for (const bool numbered : {true, false}) {
+        SCOPED_TRACE(numbered ? "a lock with its number" : "a lock its program keeps without a number");
+        std::optional<LockWriter> writer;
+        std::string said;
+        if (numbered) {
+            qrt::test::WriteFile(lock, text);
+            said =
+                "The port's lock file " + lock + " names process " + std::to_string(live) + " (" +
+                ProgramOf(live) +
+                "), which is running. If that program does not use the port, the lock was left by one "
+                "that ended: remove the lock file. Or end that program, or choose another port (Connection "
+                "Properties, Configure).";
+        } else {
+            writer.emplace(lock);
+            ASSERT_GT(writer->Pid(), 0);
+            said = "The port's lock file " + lock + " holds no process number, and process " +
+                   std::to_string(writer->Pid()) + " (" + ProgramOf(writer->Pid()) +
+                   "), which is running, has it open. That program is taking the port: end it, or choose "
+                   "another port (Connection Properties, Configure).";
+        }
+        const std::string held = qrt::test::ReadFile(lock);
+        qrt::ui::ResetAutomation();
+        {
+            RunningTerminal terminal("");
+            ASSERT_TRUE(terminal.Started());
+            UseSerialLine(*terminal.Document());
+            CString shown;
+            qrt::ui::ExpectMessageBox(IDOK, &shown);
+            ::SendMessage(terminal.App().m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_CONNECT, 0);
+            EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
+            EXPECT_FALSE(terminal.Document()->IsConnected());
+            EXPECT_EQ(shown, kDeviceError + said);
+            EXPECT_EQ(line.Changed(), "");
+            EXPECT_EQ(qrt::test::ReadFile(lock), held);
+        }
+        writer.reset();
+        std::filesystem::remove(lock);
+        qrt::ui::ResetAutomation();
     }
-    std::filesystem::remove(lock);
-    qrt::ui::ResetAutomation();
 }
 
 // A file of the owner that nobody may remove, root included, until the object goes and removes it: what a

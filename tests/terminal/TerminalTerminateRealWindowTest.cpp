@@ -389,9 +389,13 @@ int CheckTheStop(const Stop& stop, const std::string& told, long long tookMs) {
         fs::remove(kept);
     }
     // The host's shell ran the closure sequence before the connection ended (its shell is hung up then).
+    // The shell makes the file before it writes the line: the line is waited for.
     const fs::path closureLog = root / "host" / "k.log";
-    qrt::test::PumpEvents([&] { return fs::exists(closureLog); }, 5000);
-    if (ReadIfThere(closureLog.string()).find("CLOSURE-SEQ") == std::string::npos)
+    const auto reached = [&] {
+        return ReadIfThere(closureLog.string()).find("CLOSURE-SEQ") != std::string::npos;
+    };
+    qrt::test::PumpEvents(reached, 5000);
+    if (!reached())
         fail("the closure sequence did not reach the host's shell");
     if (stop.moreWork) {
         const std::string session = KeptPath(told, "session's changes");

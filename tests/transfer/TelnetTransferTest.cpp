@@ -63,9 +63,14 @@ std::string RandomBytes(size_t size, unsigned seed) {
 constexpr auto kPatience = std::chrono::seconds(180);
 constexpr UINT kPatienceMs = 180000;
 
+// A deadline `patience` from now, scaled as every wait of the suite.
+Clock::time_point After(std::chrono::milliseconds patience) {
+    return Clock::now() + std::chrono::milliseconds(qrt::test::Scaled(static_cast<int>(patience.count())));
+}
+
 // Waits, as the terminal does, until a ZMODEM worker has let go of its object.
 bool WorkerDone(const std::atomic<int>& running) {
-    const auto deadline = Clock::now() + kPatience;
+    const auto deadline = After(kPatience);
     while (running.load() && Clock::now() < deadline)
         std::this_thread::yield();
     return running.load() == 0;
@@ -101,7 +106,7 @@ public:
     // Reads what the host sends until the text has arrived (false when patience runs out or the link
     // ends).
     bool ReadUntil(const std::string& text, std::chrono::seconds patience = kPatience) {
-        const auto deadline = Clock::now() + patience;
+        const auto deadline = After(patience);
         while (m_received.find(text) == std::string::npos) {
             char buffer[4096];
             unsigned long count = 0;

@@ -19,9 +19,9 @@
 namespace qrt::lpd::test {
 namespace {
 
-// Runs the program's events until the condition holds; false when 20 s went by first.
+// Runs the program's events until the condition holds; false when 20 s (scaled) went by first.
 bool PumpUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = qrt::test::Deadline(20000);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;

@@ -61,7 +61,7 @@ TEST_F(LpdFixture, JobCounterWrapsAfter10000) {
 
 TEST_F(LpdFixture, JobInterruptedByShutdownPrintsAtTheNextStart) {
     HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
-    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(turn, static_cast<DWORD>(qrt::test::Scaled(5000))), WAIT_OBJECT_0);
     MemoryLink link;
     auto receiver = Receiver(link);
     Feed(*receiver, Job("lp", Control("client", "joe", {"ldfA123client"}), {{"dfA123client", "again"}}));
@@ -83,7 +83,7 @@ TEST_F(LpdFixture, JobInterruptedByShutdownPrintsAtTheNextStart) {
 // log line the server did not finish writing counts for nothing.
 TEST_F(LpdFixture, JobTakenUpAgainPassesOverTheDocumentsThePrinterHas) {
     HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
-    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(turn, static_cast<DWORD>(qrt::test::Scaled(5000))), WAIT_OBJECT_0);
     MemoryLink link;
     auto receiver = Receiver(link);
     Feed(*receiver, Job("lp", Control("client", "joe", {"ldfA123client", "ldfA123client", "ldfB123client"}),
@@ -114,7 +114,7 @@ TEST_F(LpdFixture, JobTakenUpAgainPassesOverTheDocumentsThePrinterHas) {
 // Jobs waiting for the printer are listed, and print, in the order they came.
 TEST_F(LpdFixture, WaitingJobsAreListedAndPrintedInTheOrderTheyCame) {
     HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
-    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(turn, static_cast<DWORD>(qrt::test::Scaled(5000))), WAIT_OBJECT_0);
     std::vector<std::string> expected;
     for (int n = 1; n <= 6; ++n) {
         const std::string number = std::to_string(100 + n);

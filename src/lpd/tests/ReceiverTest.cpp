@@ -465,7 +465,7 @@ TEST_F(LpdFixture, QueueStateListsWaitingJobsAndRemovalNeedsTheJobsHostAndUser) 
     // Take the printer's turn so that received jobs wait.
     HANDLE turn = OpenEvent(EVENT_ALL_ACCESS, FALSE, kPrintSyncEventName);
     ASSERT_NE(turn, nullptr);
-    ASSERT_EQ(WaitForSingleObject(turn, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(turn, static_cast<DWORD>(qrt::test::Scaled(5000))), WAIT_OBJECT_0);
 
     MemoryLink empty;
     auto q = Receiver(empty);
@@ -568,7 +568,8 @@ TEST_F(LpdFixture, TheAgentAloneRemovesOnlyItsOwnJobPrintingNow) {
         return text;
     };
     send("101", "joe", "joe's first\n");
-    for (int i = 0; i < 3000 && jobs() != "101 joe Printing\n"; ++i)
+    for (const auto deadline = qrt::test::Deadline(30000);
+         jobs() != "101 joe Printing\n" && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(jobs(), "101 joe Printing\n");
     send("102", "ann", "ann's\n");

@@ -241,7 +241,8 @@ TEST(IpcSocket, AnAcceptWithoutALimitIsLetGoByInterrupt) {
     listener->Interrupt();
     auto result = error.get_future();
     // Bounded so that a regression fails instead of hanging the run.
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(qrt::test::Scaled(10000))),
+              std::future_status::ready);
     waiter.join();
     EXPECT_EQ(result.get(), DWORD(ERROR_OPERATION_ABORTED));
     EXPECT_FALSE(listener->Accept());
@@ -326,7 +327,8 @@ TEST(IpcSocket, AProgramEndedBySignalLeavesNoFilesBehind) {
         const CString path = qrt::IpcSocketPath(name);
         const int child = qrt::test::StartChild("ListenUntilKilled", {name});
         bool listening = false;
-        for (int i = 0; i < 1000 && !listening; ++i) {
+        for (const auto deadline = qrt::test::Deadline(10000);
+             !listening && std::chrono::steady_clock::now() < deadline;) {
             if (auto probe = IpcConnection::Connect(name))
                 listening = true;
             else

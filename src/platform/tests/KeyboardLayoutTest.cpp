@@ -126,8 +126,8 @@ public:
         pollfd wait{ready[0], POLLIN, 0};
         std::string number;
         char c = 0;
-        while (pid_ > 0 && number.size() < 16 && poll(&wait, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 &&
-               c != '\n')
+        while (pid_ > 0 && number.size() < 16 && poll(&wait, 1, qrt::test::Scaled(30000)) == 1 &&
+               read(ready[0], &c, 1) == 1 && c != '\n')
             number += c;
         if (c == '\n' && !number.empty())
             display_ = ":" + number;

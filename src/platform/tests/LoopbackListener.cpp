@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/TestSupport.h"
+
 namespace {
 
 int BoundSocket(unsigned short& port) {
@@ -39,7 +41,7 @@ LoopbackListener::~LoopbackListener() {
 
 bool LoopbackListener::Accept() {
     pollfd p{m_listener, POLLIN, 0};
-    if (::poll(&p, 1, 5000) != 1)
+    if (::poll(&p, 1, qrt::test::Scaled(5000)) != 1)
         return false;
     m_connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     return m_connection >= 0;
@@ -60,7 +62,7 @@ std::string LoopbackListener::Receive(size_t count) {
     char buffer[4096];
     while (bytes.size() < count) {
         pollfd p{m_connection, POLLIN, 0};
-        if (::poll(&p, 1, 5000) != 1)
+        if (::poll(&p, 1, qrt::test::Scaled(5000)) != 1)
             break;
         ssize_t n = ::recv(m_connection, buffer, std::min(sizeof buffer, count - bytes.size()), 0);
         if (n <= 0)

@@ -209,7 +209,7 @@ QRT_TEST_CHILD(ForeignEndpoint) {
         return 12;
     close(ready);
     pollfd waiting{fd, POLLIN, 0};
-    if (poll(&waiting, 1, kPatienceMs) != 1)
+    if (poll(&waiting, 1, qrt::test::Scaled(kPatienceMs)) != 1)
         return 13;
     const int connection = accept(fd, nullptr, nullptr);
     char byte;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr DWORD kPatience = 10000;
+const DWORD kPatience = static_cast<DWORD>(qrt::test::Scaled(10000));
 
 // A pipe whose ends the child inherits; the tests pass the descriptor numbers as arguments.
 struct Pipe {

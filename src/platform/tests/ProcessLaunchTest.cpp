@@ -44,7 +44,7 @@ std::string ReadReport(const std::string& fifo) {
     bool writerSeen = false;
     for (;;) {
         pollfd waiting{fd, POLLIN, 0};
-        if (poll(&waiting, 1, 30000) <= 0)
+        if (poll(&waiting, 1, qrt::test::Scaled(30000)) <= 0)
             break;
         char buffer[512];
         ssize_t got = read(fd, buffer, sizeof buffer);
@@ -94,7 +94,8 @@ TEST(ProcessLaunch, AWaitForAWatchedProgramGivesWayWhenToldAndTheProgramCanBeAsk
     ASSERT_EQ(LaunchWatchedProgram({GetModuleFilePath(nullptr), "--qrt-child=EndsAtTheSecondRequest", ready},
                                    &ended),
               kLaunchStarted);
-    for (int tries = 0; tries < 1000 && !fs::exists(ready); ++tries)
+    for (const auto deadline = qrt::test::Deadline(10000);
+         !fs::exists(ready) && std::chrono::steady_clock::now() < deadline;)
         poll(nullptr, 0, 10);
     ASSERT_TRUE(fs::exists(ready));
     int asked = 0;
@@ -125,7 +126,7 @@ TEST(ProcessLaunch, AWatchedStartSignalsTheProgramsEnd) {
     ASSERT_EQ(LaunchWatchedProgram({GetModuleFilePath(nullptr), "--qrt-child=WriteAndEnd", marker}, &ended),
               kLaunchStarted);
     ASSERT_NE(ended, nullptr);
-    EXPECT_EQ(WaitForSingleObject(ended, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(ended, static_cast<DWORD>(qrt::test::Scaled(30000))), WAIT_OBJECT_0);
     EXPECT_EQ(qrt::test::ReadFile(marker), "written"); // the program had finished
     CloseHandle(ended);
 
@@ -222,7 +223,8 @@ protected:
     // What the stand-in was started with, waiting for it a bounded time; "" when it was not started.
     std::string ArgumentsOf(const std::string& name) {
         const std::string file = m_folder + "/" + name + ".args";
-        for (int i = 0; i < 300 && !fs::exists(file); ++i)
+        for (const auto deadline = qrt::test::Deadline(6000);
+             !fs::exists(file) && std::chrono::steady_clock::now() < deadline;)
             poll(nullptr, 0, 20);
         return fs::exists(file) ? qrt::test::ReadFile(file) : "";
     }

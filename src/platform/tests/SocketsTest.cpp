@@ -8,6 +8,7 @@
 #include <string>
 
 #include "LoopbackListener.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST(Sockets, AddressTextAndServices) {
 
 TEST(Sockets, HostLookUpOnAWorker) {
     CHostLookup local("localhost", 2323);
-    ASSERT_TRUE(local.Wait(10000));
+    ASSERT_TRUE(local.Wait(static_cast<DWORD>(qrt::test::Scaled(10000))));
     ASSERT_EQ(local.Error(), 0);
     ASSERT_FALSE(local.Addresses().empty());
     bool loopback = false;
@@ -198,14 +199,14 @@ TEST(Sockets, HostLookUpOnAWorker) {
     EXPECT_TRUE(loopback);
 
     CHostLookup literal6("::1", 23);
-    ASSERT_TRUE(literal6.Wait(10000));
+    ASSERT_TRUE(literal6.Wait(static_cast<DWORD>(qrt::test::Scaled(10000))));
     if (literal6.Error() == 0) { // a machine without IPv6 reports no address for the family
         ASSERT_EQ(literal6.Addresses()[0].ss_family, AF_INET6);
         EXPECT_EQ(SockAddrLength(literal6.Addresses()[0]), 28);
     }
 
     CHostLookup unknown("no-such-host.invalid", 23);
-    ASSERT_TRUE(unknown.Wait(30000));
+    ASSERT_TRUE(unknown.Wait(static_cast<DWORD>(qrt::test::Scaled(30000))));
     EXPECT_TRUE(unknown.Error() == WSAHOST_NOT_FOUND || unknown.Error() == WSATRY_AGAIN) << unknown.Error();
 
     // Abandoned look-ups end on their own.

@@ -9,11 +9,12 @@
 
 #include "platform/Synchronization.h"
 #include "platform/Threads.h"
+#include "support/TestSupport.h"
 
 namespace qrt::test {
 
 // Long enough for a loaded machine; reached only when a test fails.
-constexpr DWORD kPatience = 10000;
+inline const DWORD kPatience = static_cast<DWORD>(qrt::test::Scaled(10000));
 
 inline HANDLE StartThread(std::function<DWORD()> body, DWORD flags = 0, DWORD* threadId = nullptr) {
     auto* owned = new std::function<DWORD()>(std::move(body));

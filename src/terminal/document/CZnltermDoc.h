@@ -748,8 +748,10 @@ private:
     // it must answer first, waiting at most noAnswerMs for that) or the time is up or the host ends the
     // connection; FALSE once the connection has ended. On this thread only once the reader has ended: a
     // reader asked to end that still reads (stillReading) is the one reader until then, its reads the data.
+    // An echo of `sent` is no answer (a host's terminal echoes a line before anything there has read it): a
+    // host that echoes it is waited for up to the limit.
     BOOL DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, DWORD limitMs,
-                   const qrt::term::CReadThread* stillReading);
+                   const qrt::term::CReadThread* stillReading, const CString& sent = CString());
     int WritePieces(const CString& text, BOOL bulk);
     // The received-data routine on a block the document may change (NUL after the bytes).
     int ProcessReceivedBlock(BYTE* data, UINT length);

@@ -54,7 +54,8 @@ constexpr DWORD kDrainSliceMs = 20;
 // sequence waits until the host has been quiet this long, at most the limit. After the sequence the host
 // needs the connection until it has acted on it (a host that loses the connection hangs up its shell
 // before the shell reads the line): until it has answered and then been quiet, or ended the connection;
-// a host that does not answer at all is given the shorter time. The program still ends within seconds.
+// its echo of the sequence is no answer. A host that sends nothing at all is given the shorter time. The
+// program still ends within seconds.
 constexpr DWORD kStopSettleQuietMs = 300;
 constexpr DWORD kStopSettleLimitMs = 1500;
 constexpr DWORD kStopAnswerQuietMs = 300;
@@ -74,6 +75,10 @@ constexpr const char* kPortInUse =
 constexpr const char* kLiveLock =
     "If that program does not use the port, the lock was left by one that ended: remove the lock file. Or "
     "end that program, or choose another port (Connection Properties, Configure).";
+// After the refusal of a port whose lock file holds no number while a running program has it open, which
+// names both: that program is taking the port, the lock is its own.
+constexpr const char* kLockBeingWritten =
+    "That program is taking the port: end it, or choose another port (Connection Properties, Configure).";
 // After the refusal of a port whose stale lock file this user may not remove, which names it.
 constexpr const char* kRemoveStaleLock =
     "Have its owner or the administrator remove it, or choose another port (Connection Properties, "
@@ -291,7 +296,8 @@ void CZnltermDoc::ReportConnectError(int code) {
         if (const CString refusal = qrt::CommOpenRefusal(); value == ERROR_ACCESS_DENIED && !refusal.empty())
             message += refusal + " " + kRemoveStaleLock;
         else if (value == ERROR_SHARING_VIOLATION && !refusal.empty())
-            message += refusal + " " + kLiveLock;
+            message +=
+                refusal + " " + (qrt::CommOpenRefusedForALockBeingWritten() ? kLockBeingWritten : kLiveLock);
         else
             message += value == ERROR_SHARING_VIOLATION ? CString(kPortInUse) : systemText;
         // A character format the device does not take: which, and what it keeps instead.
@@ -500,17 +506,26 @@ void CZnltermDoc::EndConnectionAtStop() {
             const CString sequence = closure->GetRealSequence();
             SendToHost(sequence.c_str(), static_cast<UINT>(sequence.size()), kLearnPlain, TRUE, FALSE);
             if (IsConnected())
-                DrainHost(kStopAnswerQuietMs, TRUE, kStopNoAnswerMs, kStopAnswerLimitMs, reader.get());
+                DrainHost(kStopAnswerQuietMs, TRUE, kStopNoAnswerMs, kStopAnswerLimitMs, reader.get(),
+                          sequence);
         }
     }
     CloseConnection(TRUE);
 }
 
 BOOL CZnltermDoc::DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, DWORD limitMs,
-                            const CReadThread* stillReading) {
+                            const CReadThread* stillReading, const CString& sent) {
     const ULONGLONG start = GetTickCount64();
     ULONGLONG lastData = start;
     bool answered = false;
+    // The echo a host's terminal gives as the bytes arrive (line ends as it turns them) comes whether or not
+    // its shell ever reads the line: a hang-up soon after it would end that shell first.
+    CString echo;
+    for (const char c : sent)
+        if (c != '\r' && c != '\n')
+            echo += c;
+    std::size_t echoed = 0;
+    bool echoing = !echo.empty();
     std::vector<char> buffer(4096);
     unsigned long long readBefore = stillReading ? stillReading->BytesRead() : 0;
     for (;;) {
@@ -520,11 +535,12 @@ BOOL CZnltermDoc::DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, D
         if (!answerFirst || answered) {
             if (now - lastData >= quietMs)
                 return TRUE;
-        } else if (now - start >= noAnswerMs) {
+        } else if (echoed == 0 && now - start >= noAnswerMs) {
             return TRUE;
         }
         unsigned long count = 0;
-        if (stillReading && !stillReading->IsFinished()) {
+        const bool fromReader = stillReading && !stillReading->IsFinished();
+        if (fromReader) {
             // Waits a slice for the reader's end; its reads meanwhile are the host's data.
             stillReading->WaitFinished(kDrainSliceMs);
             const unsigned long long readNow = stillReading->BytesRead();
@@ -537,7 +553,21 @@ BOOL CZnltermDoc::DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, D
             return FALSE;
         }
         if (count > 0) {
-            answered = true;
+            // Only this thread's reads are seen: a reader's are an answer as they come.
+            bool answer = !echoing || fromReader;
+            for (unsigned long i = 0; i < count && !answer; ++i) {
+                const char c = buffer[i];
+                if (c == '\r' || c == '\n')
+                    continue;
+                if (echoed < echo.size() && c == echo[echoed])
+                    ++echoed;
+                else
+                    answer = true;
+            }
+            if (answer) {
+                echoing = false;
+                answered = true;
+            }
             lastData = GetTickCount64();
         }
     }

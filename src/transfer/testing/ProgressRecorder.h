@@ -8,6 +8,7 @@
 #include "platform/Threads.h"
 #include "platform/Timers.h"
 #include "platform/ui/CWnd.h"
+#include "support/TestSupport.h"
 #include "transfer/CTEFileTransfer.h"
 
 #include <functional>
@@ -40,13 +41,14 @@ public:
 
     CWnd* Window() { return &m_window; }
 
-    // Handles the thread's messages until one of the ending messages arrives (or the limit passes);
-    // returns that message, or 0 on time-out.
+    // Handles the thread's messages until one of the ending messages arrives (or the limit, scaled as the
+    // suite's waits, passes); returns that message, or 0 on time-out.
     UINT RunUntil(std::vector<UINT> endings = {WM_XFER_ABORT, WM_XFER_DONE}, UINT limitMs = 120000) {
         m_endings = std::move(endings);
         m_ended = 0;
         m_timedOut = false;
-        SetTimer(m_window.m_hWnd, kLimitTimer, limitMs, nullptr);
+        SetTimer(m_window.m_hWnd, kLimitTimer,
+                 static_cast<UINT>(qrt::test::Scaled(static_cast<int>(limitMs))), nullptr);
         MSG msg;
         while (!m_ended && !m_timedOut && GetMessage(&msg, nullptr, 0, 0) > 0)
             DispatchMessage(&msg);

@@ -236,7 +236,8 @@ TEST_F(HostAccessTest, ASlowNameHoldsUpOnlyItsOwnCallers) {
         ResolveHost("www.alpha.corp", name, address);
         return name + " " + address;
     });
-    const bool answeredMeanwhile = fast.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const bool answeredMeanwhile =
+        fast.wait_for(std::chrono::milliseconds(qrt::test::Scaled(30000))) == std::future_status::ready;
     releaseSlow.set_value();
     EXPECT_TRUE(answeredMeanwhile);
     EXPECT_EQ(fast.get(), "alpha.corp 10.0.0.1");

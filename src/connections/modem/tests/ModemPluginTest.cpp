@@ -63,7 +63,8 @@ std::vector<BYTE> ModemData(const char* phone, const char* device = "Test Modem"
 
 // The progress dialog dials by itself and closes; the script keeps its loop going until then.
 void WaitUntilClosed(ModalWindow& w) {
-    for (int round = 0; round < 3000 && w.IsOpen(); ++round) {
+    for (const auto deadline = qrt::test::Deadline(30000);
+         w.IsOpen() && std::chrono::steady_clock::now() < deadline;) {
         qrt::ui::ProcessPendingEvents();
         WaitForSingleObject(qrt::TelephonyActivityEvent(), 10);
     }
@@ -150,7 +151,8 @@ TEST_F(ModemPlugin, DialsThroughToAShellAndHangsUp) {
         DWORD count = 0;
         ASSERT_TRUE(ZnlWriteConnection(handle, command.data(), static_cast<DWORD>(command.size()), &count));
         std::string seen;
-        for (int reads = 0; reads < 1000 && seen.find("modem-42> ") == std::string::npos; ++reads) {
+        for (const auto deadline = qrt::test::Deadline(20000);
+             seen.find("modem-42> ") == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
             char buffer[256];
             ASSERT_TRUE(ZnlReadConnection(handle, buffer, sizeof buffer, &count));
             seen.append(buffer, count);
@@ -197,7 +199,8 @@ TEST_F(ModemPlugin, TheFarSideHangingUpEndsTheConnection) {
         return seen;
     };
     auto pumpUntil = [&](const std::function<bool()>& done) {
-        for (int round = 0; round < 1000 && !done(); ++round) {
+        for (const auto deadline = qrt::test::Deadline(10000);
+             !done() && std::chrono::steady_clock::now() < deadline;) {
             qrt::ui::ProcessPendingEvents();
             WaitForSingleObject(qrt::TelephonyActivityEvent(), 10);
         }

@@ -13,6 +13,8 @@
 #include <cctype>
 #include <chrono>
 
+#include "support/TestSupport.h"
+
 TestModem::TestModem() {
     // The master only: a process with the slave open would hold the port, which a caller then finds in
     // use. Nobody has opened the slave yet, so the master does not read as hung up.
@@ -61,7 +63,8 @@ std::vector<std::string> TestModem::Dials() {
 
 bool TestModem::WaitForHangUp(int timeoutMs) {
     std::unique_lock lock(m_guard);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_hangUps > 0; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(qrt::test::Scaled(timeoutMs)),
+                              [this] { return m_hangUps > 0; });
 }
 
 void TestModem::Reply(const std::string& text) {

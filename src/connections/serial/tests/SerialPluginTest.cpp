@@ -3,14 +3,19 @@
 // the far side going away, a shell through the comms library, replay of a file, the break extra, the
 // failures of the open, a port another program holds, the port's lock file in its text and binary forms
 // (a live one named with its process), a stale one removed only while it is the file read, one still
-// being written, and one that may not be removed, and the line put back as it was found at every end,
-// signals included.
+// being written (waited for with the device closed), and one that may not be removed, and the line put
+// back as it was found at every end, signals included.
 #include "connections/serial/SerialPlugin.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -278,7 +283,7 @@ TEST_F(SerialPlugin, AReadThreadWaitsWhileTheUserWritesAndTheCloseEndsItsWait) {
     pty.Write("!");
     EXPECT_EQ(CloseTransport(m_id), 1);
     m_id = -1;
-    ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+    ASSERT_EQ(reader.wait_for(std::chrono::milliseconds(qrt::test::Scaled(10000))), std::future_status::ready)
         << "the close ends the read thread's wait";
     const std::string got = reader.get();
     EXPECT_TRUE(got.empty() || std::string("pong!").find(got) == 0) << got;
@@ -495,6 +500,105 @@ TEST_F(SerialPlugin, ALockFileWithoutANumberIsNotStaleWhileItsWriterHasItOpen) {
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(OpenPortDirectly(pty.Port()), "opened") << "left without a number, the lock is stale";
     EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+// A program that writes its lock in two steps (the file first, its number next) opens its port in
+// between: the lock is waited for with the device still closed, so that the program gets its port (an
+// open here would hold it exclusively and could raise a modem line under it), and the port is refused
+// with the lock's program named.
+TEST_F(SerialPlugin, ALockBeingWrittenIsWaitedForWithTheDeviceClosed) {
+    PtyPair pty;
+    const std::string lock = LockFileOf(pty.Port());
+    struct stat port {};
+    ASSERT_EQ(stat(pty.Port().c_str(), &port), 0);
+    int ready[2], told[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(told), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const int waitMs = qrt::test::Scaled(10000);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(ready[0]);
+        close(told[0]);
+        close(release[1]);
+        const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const int watch = inotify_init1(IN_CLOEXEC);
+        char byte = fd >= 0 && watch >= 0 && inotify_add_watch(watch, lock.c_str(), IN_OPEN) >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        // The opener has looked at the lock a few times: it is waiting for the number.
+        int opens = 0;
+        while (opens < 4) {
+            pollfd p{watch, POLLIN, 0};
+            if (poll(&p, 1, waitMs) <= 0)
+                _exit(1);
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                opens += (event->mask & IN_OPEN) != 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        // Anyone with the port open now: the opener, which has not got the lock.
+        std::string heldBy = "nobody";
+        if (DIR* processes = opendir("/proc")) {
+            while (const dirent* process = readdir(processes)) {
+                if (std::atoi(process->d_name) <= 0 || std::atoi(process->d_name) == getpid())
+                    continue;
+                const std::string fds = std::string("/proc/") + process->d_name + "/fd";
+                DIR* descriptors = opendir(fds.c_str());
+                if (!descriptors)
+                    continue;
+                while (const dirent* descriptor = readdir(descriptors)) {
+                    struct stat opened {};
+                    if (descriptor->d_name[0] != '.' &&
+                        stat((fds + "/" + descriptor->d_name).c_str(), &opened) == 0 &&
+                        S_ISCHR(opened.st_mode) && opened.st_rdev == port.st_rdev)
+                        heldBy = std::string("process ") + process->d_name;
+                }
+                closedir(descriptors);
+            }
+            closedir(processes);
+        }
+        const int line = open(pty.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const int openError = line < 0 ? errno : 0;
+        if (line >= 0)
+            ioctl(line, TIOCEXCL);
+        const std::string number = LockText(getpid());
+        (void)!write(fd, number.data(), number.size());
+        const std::string report =
+            "held by " + heldBy + "; own open: " + (openError ? std::strerror(openError) : "opened");
+        (void)!write(told[1], report.data(), report.size());
+        close(told[1]);
+        (void)!read(release[0], &byte, 1); // holds its port and lock until told
+        _exit(0);
+    }
+    ASSERT_GT(writer, 0);
+    close(ready[1]);
+    close(told[1]);
+    close(release[0]);
+    char made = 0;
+    ASSERT_EQ(read(ready[0], &made, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(made, 'y');
+
+    const std::string answer = OpenPortDirectly(pty.Port());
+    std::string report;
+    char chunk[160];
+    for (ssize_t n; (n = read(told[0], chunk, sizeof chunk)) > 0;)
+        report.append(chunk, static_cast<size_t>(n));
+    close(told[0]);
+    EXPECT_EQ(report, "held by nobody; own open: opened") << "the port was open while its lock was written";
+    // Named with its number, or (its number late past the wait) as the program that keeps the lock open.
+    const std::string named = std::to_string(ERROR_SHARING_VIOLATION) + ": The port's lock file " + lock;
+    const std::string program = std::to_string(writer) + " (" + ProgramOf(writer) + "), which is running";
+    EXPECT_TRUE(answer == named + " names process " + program + "." ||
+                answer == named + " holds no process number, and process " + program + ", has it open.")
+        << answer;
+    EXPECT_EQ(qrt::test::ReadFile(lock), LockText(writer));
+    close(release[1]);
+    waitpid(writer, nullptr, 0);
+    std::filesystem::remove(lock);
 }
 
 // A stale lock of another user in the sticky lock folder cannot be removed by this one: used beside it,
@@ -723,7 +827,8 @@ TEST(SerialEndToEnd, AShellOnTheFarSideAnswersACommand) {
     DWORD count = 0;
     ASSERT_TRUE(ZnlWriteConnection(handle, command.data(), static_cast<DWORD>(command.size()), &count));
     std::string seen;
-    for (int reads = 0; reads < 1000 && seen.find("serial-42") == std::string::npos; ++reads) {
+    for (const auto deadline = qrt::test::Deadline(20000);
+         seen.find("serial-42") == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
         char buffer[512];
         ASSERT_TRUE(ZnlReadConnection(handle, buffer, sizeof buffer, &count));
         seen.append(buffer, count);

@@ -469,7 +469,7 @@ TEST_F(ControlsTest, AButtonsMnemonicClicksItAtOnce) {
     QWidget* window = qrt::ui::WidgetOf(host.m_hWnd);
     ASSERT_NE(window, nullptr);
     window->activateWindow();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = qrt::test::Deadline(10000);
     while (QApplication::activeWindow() != window && std::chrono::steady_clock::now() < deadline)
         qrt::ui::ProcessPendingEvents();
     ASSERT_EQ(QApplication::activeWindow(), window) << "a mnemonic works in the active window only";

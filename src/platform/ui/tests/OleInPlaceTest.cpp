@@ -206,7 +206,8 @@ TEST(OleInPlaceChannel, ASendGoesAtOnceWhileTheOtherEndIsQuiet) {
             container->Send({"size", std::to_string(i), "0"});
         sent.set_value();
     });
-    const bool inTime = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool inTime =
+        done.wait_for(std::chrono::milliseconds(qrt::test::Scaled(5000))) == std::future_status::ready;
     EXPECT_TRUE(inTime) << "the sends waited behind the reader";
     if (!inTime)
         server.reset(); // the container's reader ends, and the sends waiting behind it go

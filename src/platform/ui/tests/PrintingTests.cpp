@@ -130,7 +130,7 @@ public:
     }
     std::string Read(size_t expected) {
         std::string data;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = qrt::test::Deadline(20000);
         while (m_fd >= 0 && data.size() < expected && std::chrono::steady_clock::now() < deadline) {
             pollfd p{m_fd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)

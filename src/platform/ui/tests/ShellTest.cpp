@@ -156,7 +156,8 @@ TEST_F(ShellTest, AFilterOfProgramsListsTheFilesThatMayBeRun) {
         // The folder is read in the background: the listing is taken once it holds what it should.
         const auto listing = [&](int count) {
             QStringList names;
-            for (int tries = 0; tries < 500 && names.size() != count; ++tries) {
+            for (const auto deadline = qrt::test::Deadline(5000);
+                 names.size() != count && std::chrono::steady_clock::now() < deadline;) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
                 names.clear();
                 for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)

@@ -198,7 +198,9 @@ QRT_TEST_CHILD(EndRequestInsideALoop) {
         // A command that keeps the windows live while it waits, in the application's loop.
         QTimer::singleShot(0, [&] {
             QTimer::singleShot(0, ask); // comes while the command waits
-            for (int turn = 0; turn < 500 && !qrt::ui::IsProgramEnding() && ::IsWindow(main); ++turn)
+            for (const auto deadline = qrt::test::Deadline(5000);
+                 !qrt::ui::IsProgramEnding() && ::IsWindow(main) &&
+                 std::chrono::steady_clock::now() < deadline;)
                 KeepWindowsLive(10);
             there = ::IsWindow(main);
         });

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "support/StoppableReader.h"
+#include "support/TestSupport.h"
 
 FakeLpd::FakeLpd() {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -86,7 +87,7 @@ void FakeLpd::Serve(int fd) {
 
 void FakeLpd::Reset() {
     std::unique_lock lock(m_lock);
-    m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return !m_serving; });
+    m_changed.wait_for(lock, std::chrono::milliseconds(qrt::test::Scaled(20000)), [&] { return !m_serving; });
     m_jobs.clear();
     m_connections = 0;
     m_refuse = false;
@@ -94,12 +95,13 @@ void FakeLpd::Reset() {
 
 std::vector<std::string> FakeLpd::WaitForJobs(size_t count, int timeoutMs) {
     std::unique_lock lock(m_lock);
-    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_jobs.size() >= count; });
+    m_changed.wait_for(lock, std::chrono::milliseconds(qrt::test::Scaled(timeoutMs)),
+                       [&] { return m_jobs.size() >= count; });
     return m_jobs;
 }
 
 bool FakeLpd::WaitForConnections(int count, int timeoutMs) {
     std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+    return m_changed.wait_for(lock, std::chrono::milliseconds(qrt::test::Scaled(timeoutMs)),
                               [&] { return m_connections >= count; });
 }

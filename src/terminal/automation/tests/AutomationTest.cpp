@@ -311,7 +311,8 @@ TEST_F(AutomationTest, RetrieveDataNeverWaitsForTheHost) {
         bool over = false;
         std::thread thread{[this] {
             std::unique_lock guard(lock);
-            if (!done.wait_for(guard, std::chrono::seconds(20), [this] { return over; }))
+            if (!done.wait_for(guard, std::chrono::milliseconds(qrt::test::Scaled(20000)),
+                               [this] { return over; }))
                 comms.SetMode(MemoryComms::Mode::Flood);
         }};
         ~Rescue() {
@@ -1093,7 +1094,8 @@ TEST_F(AutomationTest, ClientsThatNeverReadHoldUpNothing) {
     bool done = false;
     std::thread watchdog([&] {
         std::unique_lock<std::mutex> lock(doneGuard);
-        if (!doneChanged.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
+        if (!doneChanged.wait_for(lock, std::chrono::milliseconds(qrt::test::Scaled(60000)),
+                                  [&] { return done; })) {
             waitedFor = true;
             quiet->Shutdown();
             hungry->Shutdown();

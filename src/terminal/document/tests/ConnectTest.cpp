@@ -12,6 +12,7 @@
 #include "connections/ssh/SshErrors.h"
 #include "engine/CTeData.h"
 #include "engine/tests/IThinClientFake.h"
+#include "platform/Clock.h"
 #include "platform/Transport.h"
 #include "platform/ui/Automation.h"
 #include "support/RefusedHostNames.h"
@@ -391,6 +392,42 @@ TEST_F(ConnectTest, DisconnectSendsTheClosureSequenceInsteadOfDroppingTheLine) {
     }
 }
 
+// At a stop the closure sequence stays until the host has answered it: the echo its terminal gives at once,
+// before its shell has read the line, is no answer. Hung up then, a busy host ends its shell first.
+TEST_F(ConnectTest, AtAStopTheHostsEchoOfTheClosureSequenceIsNoAnswer) {
+    qrt::ManualClock clock(1000);
+    qrt::Clock* const previous = qrt::SetClock(&clock);
+    const CClosureInfo closure(FALSE, TRUE, "echo done >> k.log\\r", FALSE);
+    m_document.SetClosureInfo(&closure);
+    m_comms.SetReadWait(std::chrono::milliseconds(5));
+    ASSERT_EQ(m_document.OpenConnection(), 1);
+    // The host's time moves only as the host moves it, each time after the stop has read a few times.
+    bool openWhenTheShellAnswered = false;
+    std::thread host([&] {
+        const auto limit = std::chrono::milliseconds(qrt::test::Scaled(10000));
+        const auto deadline = qrt::test::Deadline(30000);
+        while (m_comms.Written().find("echo done") == std::string::npos && m_comms.IsOpen() &&
+               std::chrono::steady_clock::now() < deadline) {
+            m_comms.WaitForMoreReads(3, limit);
+            clock.Advance(100); // quiet: the sequence goes
+        }
+        m_comms.HostSends("echo done >> k.log\r\n"); // the echo of its terminal
+        m_comms.WaitForMoreReads(3, limit);
+        clock.Advance(900); // longer than the quiet after an answer; the shell has not run yet
+        m_comms.WaitForMoreReads(3, limit);
+        openWhenTheShellAnswered = m_comms.IsOpen();
+        m_comms.HostSends("$ "); // the shell ran the line: its prompt
+        m_comms.WaitForMoreReads(3, limit);
+        clock.Advance(1000);
+    });
+    m_document.EndConnectionAtStop();
+    host.join();
+    qrt::SetClock(previous);
+    EXPECT_EQ(m_comms.Written(), "echo done >> k.log\r");
+    EXPECT_TRUE(openWhenTheShellAnswered) << "the connection ended after the echo, before the shell answered";
+    EXPECT_FALSE(m_document.IsConnected());
+}
+
 // At a stop the closure sequence waits until the host is quiet, read on the program's own thread; a reader
 // thread stuck in a read that does not let it go is still the connection's reader: nothing else reads
 // beside it, and the sequence is sent all the same.
@@ -399,10 +436,10 @@ TEST_F(ConnectTest, AtAStopAReaderThatDoesNotEndIsTheOnlyReader) {
     m_document.SetClosureInfo(&closure);
     m_comms.SetMode(MemoryComms::Mode::Wedged);
     ASSERT_EQ(m_document.OpenConnection(), 1);
-    ASSERT_TRUE(m_comms.WaitForReadsAtOnce(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(m_comms.WaitForReadsAtOnce(1, std::chrono::milliseconds(qrt::test::Scaled(10000))));
     // A second read would wait with the first: both are let go then, and the test fails.
     std::thread rescue([this] {
-        if (m_comms.WaitForReadsAtOnce(2, std::chrono::seconds(60)))
+        if (m_comms.WaitForReadsAtOnce(2, std::chrono::milliseconds(qrt::test::Scaled(60000))))
             m_comms.Release();
     });
     const auto start = std::chrono::steady_clock::now();
@@ -413,5 +450,5 @@ TEST_F(ConnectTest, AtAStopAReaderThatDoesNotEndIsTheOnlyReader) {
     EXPECT_EQ(m_comms.MostReadsAtOnce(), 1);
     EXPECT_EQ(m_comms.Written(), "logout\r");
     EXPECT_FALSE(m_document.IsConnected());
-    EXPECT_LT(took, std::chrono::seconds(6));
+    EXPECT_LT(took, std::chrono::milliseconds(qrt::test::Scaled(6000)));
 }

@@ -67,6 +67,17 @@ unsigned long MemoryComms::LargestRead() const {
     return m_largestRead;
 }
 
+void MemoryComms::SetReadWait(std::chrono::milliseconds wait) {
+    std::lock_guard guard(m_lock);
+    m_readWait = wait;
+}
+
+void MemoryComms::WaitForMoreReads(int more, std::chrono::milliseconds limit) {
+    std::unique_lock guard(m_lock);
+    const int wanted = m_readsDone + more;
+    m_changed.wait_for(guard, limit, [&] { return m_readsDone >= wanted || !m_open; });
+}
+
 int MemoryComms::ReadsInProgress() const {
     std::lock_guard guard(m_lock);
     return m_reads;
@@ -115,12 +126,14 @@ BOOL MemoryComms::ReadConnection(DWORD, void* buffer, unsigned long size, unsign
     m_changed.notify_all();
     struct Done {
         int& reads;
+        int& readsDone;
         std::condition_variable& changed;
         ~Done() {
             --reads;
+            ++readsDone;
             changed.notify_all();
         }
-    } done{m_reads, m_changed};
+    } done{m_reads, m_readsDone, m_changed};
     if (m_mode == Mode::Wedged) {
         // A read stuck in the library: a close does not free it, only Release does.
         m_changed.wait(guard, [&] { return m_released; });
@@ -136,7 +149,11 @@ BOOL MemoryComms::ReadConnection(DWORD, void* buffer, unsigned long size, unsign
         *read = size;
         return TRUE;
     }
-    m_changed.wait(guard, [&] { return !m_open || m_lost || !m_pending.empty() || m_mode != Mode::Normal; });
+    const auto ready = [&] { return !m_open || m_lost || !m_pending.empty() || m_mode != Mode::Normal; };
+    if (m_readWait.count() > 0)
+        m_changed.wait_for(guard, m_readWait, ready);
+    else
+        m_changed.wait(guard, ready);
     if (m_lost) {
         qrtSetErrorValue(0, TRANSPORT_ERROR_LOST);
         return FALSE;

@@ -29,6 +29,9 @@ public:
     enum class Mode { Normal, Flood, Wedged };
 
     void SetMode(Mode mode);
+    // Reads in the normal mode wait at most this long (real time) for data, and then read nothing, as a
+    // library's reads do; without it they wait until data comes or the connection ends.
+    void SetReadWait(std::chrono::milliseconds wait);
     void HostSends(const std::string& bytes);
     // Lets a wedged read return (the host finally answers with a close).
     void Release();
@@ -44,6 +47,8 @@ public:
     int Opens() const { return m_opens; }
     bool IsOpen() const;
     int ReadsInProgress() const;
+    // Waits at most the limit until `more` reads have returned from now on, or the connection has closed.
+    void WaitForMoreReads(int more, std::chrono::milliseconds limit);
     // The most reads that were ever in progress at once.
     int MostReadsAtOnce() const;
     // Waits at most the limit until that many reads are in progress at once, or until Release; whether
@@ -76,6 +81,8 @@ private:
     bool m_released = false;
     bool m_lost = false;
     int m_reads = 0;
+    int m_readsDone = 0;
+    std::chrono::milliseconds m_readWait{0};
     int m_mostReads = 0;
     unsigned long m_largestRead = 0;
     int m_openError = 0;

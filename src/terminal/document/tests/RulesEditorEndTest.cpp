@@ -89,7 +89,8 @@ TEST(RulesEditorEnd, TheLinkedSessionRefusesSavingAndClosingAndKeepsTheFileForAn
         }
         EXPECT_NE(access(path.c_str(), F_OK), 0) << "nothing was saved";
         // The editor is ready to ask once it has said so.
-        for (int wait = 0; wait < 1000 && access(ready.c_str(), F_OK) != 0; ++wait)
+        for (const auto deadline = qrt::test::Deadline(10000);
+             access(ready.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline;)
             poll(nullptr, 0, 10);
         ASSERT_EQ(access(ready.c_str(), F_OK), 0);
         document.DeleteContents();

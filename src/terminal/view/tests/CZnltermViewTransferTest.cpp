@@ -91,7 +91,7 @@ private:
 // Answers a progress dialog: waits until the transfer ends it, or presses its Cancel once patience is
 // out (a transfer that never ends is cancelled, so that the test goes on to fail).
 void RunProgress(qrt::ui::ModalWindow& progress, std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto deadline = qrt::test::Deadline(static_cast<int>(patience.count()));
     bool cancelled = false;
     while (progress.IsOpen()) {
         if (!cancelled && std::chrono::steady_clock::now() >= deadline) {
@@ -150,18 +150,19 @@ TEST(ViewTransfers, ZmodemReceiveFromTheMenuPutsTheFileWhereTheUserChose) {
     // The waits end as soon as the transfer does; their bounds are generous, as a loaded machine slows
     // the peer and the worker alike.
     constexpr auto kPatience = std::chrono::seconds(180);
-    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
-                         [&](qrt::ui::ModalWindow& progress) {
-                             const auto deadline = std::chrono::steady_clock::now() + kPatience;
-                             while (progress.IsOpen() && std::chrono::steady_clock::now() < deadline) {
-                                 qrt::ui::ProcessPendingEvents();
-                                 // Sleeps until the worker posts its next message (or a short while), rather
-                                 // than spinning against the threads it waits for.
-                                 pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
-                                 if (poll(&wake, 1, 10) > 0)
-                                     qrt::AcknowledgeMessageQueueWake();
-                             }
-                         });
+    qrt::ui::ExpectModal(
+        {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"}, [&](qrt::ui::ModalWindow& progress) {
+            const auto deadline =
+                qrt::test::Deadline(static_cast<int>(std::chrono::milliseconds(kPatience).count()));
+            while (progress.IsOpen() && std::chrono::steady_clock::now() < deadline) {
+                qrt::ui::ProcessPendingEvents();
+                // Sleeps until the worker posts its next message (or a short while), rather
+                // than spinning against the threads it waits for.
+                pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+                if (poll(&wake, 1, 10) > 0)
+                    qrt::AcknowledgeMessageQueueWake();
+            }
+        });
     CString offered;
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
                          [&](qrt::ui::ModalWindow& w) {
@@ -228,16 +229,17 @@ TEST(ViewTransfers, KermitReceiveReplacesAUsersFileOnlyWhenAllowedAndKeepsItsMod
     AfxOleSetUserCtrl(TRUE);
 
     constexpr auto kPatience = std::chrono::seconds(180);
-    qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
-                         [&](qrt::ui::ModalWindow& progress) {
-                             const auto deadline = std::chrono::steady_clock::now() + kPatience;
-                             while (progress.IsOpen() && std::chrono::steady_clock::now() < deadline) {
-                                 qrt::ui::ProcessPendingEvents();
-                                 pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
-                                 if (poll(&wake, 1, 10) > 0)
-                                     qrt::AcknowledgeMessageQueueWake();
-                             }
-                         });
+    qrt::ui::ExpectModal(
+        {qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"}, [&](qrt::ui::ModalWindow& progress) {
+            const auto deadline =
+                qrt::test::Deadline(static_cast<int>(std::chrono::milliseconds(kPatience).count()));
+            while (progress.IsOpen() && std::chrono::steady_clock::now() < deadline) {
+                qrt::ui::ProcessPendingEvents();
+                pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
+                if (poll(&wake, 1, 10) > 0)
+                    qrt::AcknowledgeMessageQueueWake();
+            }
+        });
     qrt::ui::ExpectModal(
         qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "local" / "first.bin").string()}); });
@@ -300,7 +302,8 @@ TEST(ViewTransfers, AutomaticDownloadReceivesWhatTheHostStartsToSend) {
     qrt::ui::ExpectModal({qrt::ui::ModalKind::Dialog, 0, "Receiving File(s)"},
                          [&](qrt::ui::ModalWindow& progress) {
                              offered = true;
-                             const auto deadline = std::chrono::steady_clock::now() + kPatience;
+                             const auto deadline = qrt::test::Deadline(
+                                 static_cast<int>(std::chrono::milliseconds(kPatience).count()));
                              while (progress.IsOpen() && std::chrono::steady_clock::now() < deadline) {
                                  qrt::ui::ProcessPendingEvents();
                                  pollfd wake{qrt::GetMessageQueueWakeFd(), POLLIN, 0};
@@ -314,7 +317,7 @@ TEST(ViewTransfers, AutomaticDownloadReceivesWhatTheHostStartsToSend) {
     AfxOleSetUserCtrl(FALSE);
     ASSERT_TRUE(document->OpenConnection());
     AfxOleSetUserCtrl(TRUE);
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = qrt::test::Deadline(static_cast<int>(std::chrono::milliseconds(kPatience).count()));
     while ((qrt::ui::PendingScripts() != 0 || data->m_bZmodemPromptPending) &&
            std::chrono::steady_clock::now() < deadline) {
         qrt::ui::ProcessPendingEvents();
@@ -802,7 +805,7 @@ TEST(ViewTransfers, AKermitReceiveChosenAfterTheSenderStartedTakesItsFirstPacket
         qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
         [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({(root / "local" / "late.txt").string()}); });
     view->SendMessage(WM_COMMAND, CZnltermView::kCommandKermitReceive, 0);
-    EXPECT_EQ(gkermit.Wait(180000), 0);
+    EXPECT_EQ(gkermit.Wait(qrt::test::Scaled(180000)), 0);
     EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
     for (const CString& failure : qrt::ui::AutomationFailures())
         ADD_FAILURE() << failure;
@@ -856,7 +859,7 @@ TEST(ViewTransfers, AZmodemSendSaysWhichFilesTheHostSkipped) {
     CString told;
     qrt::ui::ExpectMessageBox(IDOK, &told);
     view->SendMessage(WM_COMMAND, CZnltermView::kCommandZmodemSend, 0);
-    rz.Wait(180000);
+    rz.Wait(qrt::test::Scaled(180000));
     EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
     for (const CString& failure : qrt::ui::AutomationFailures())
         ADD_FAILURE() << failure;

@@ -574,7 +574,7 @@ ui::ModalScript WaitForTheServer(bool pressCancel, bool* cancelWasEnabled) {
         EXPECT_EQ(w.Caption(), "Status");
         EXPECT_FALSE(w.IsEnabled(IDCANCEL)) << "Cancel waits until the command was typed";
         bool pressed = false;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto deadline = qrt::test::Deadline(60000);
         while (w.IsOpen() && std::chrono::steady_clock::now() < deadline) {
             ui::ProcessPendingEvents();
             if (w.IsOpen() && w.IsEnabled(IDCANCEL)) {

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using testing::PeerProcess;
 using testing::RecordingEvents;
 
-constexpr int kPeerTimeoutMs = 60000;
+const int kPeerTimeoutMs = qrt::test::Scaled(60000);
 
 std::string Folder(const std::string& name) {
     std::string path = qrt::test::TestHome() + "/peer-" + name;
@@ -291,7 +291,7 @@ TEST_F(KermitPeer, GetFromCkermitServerAndFinish) {
             EXPECT_TRUE(qrt::test::ReadFile(events.received[0].path) == qrt::test::ReadFile(files[2]));
         }
         EXPECT_TRUE(client.SendFinish());
-        server.Wait(5000);
+        server.Wait(qrt::test::Scaled(5000));
     }
 }
 

@@ -62,7 +62,7 @@ struct Session {
 
 // Waits, as the terminal does, until the worker has let go of the object.
 bool WorkerDone(const std::atomic<int>& running) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto deadline = qrt::test::Deadline(60000);
     while (running.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     return running.load() == 0;

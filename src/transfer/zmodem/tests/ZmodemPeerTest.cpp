@@ -22,7 +22,7 @@ using testing::ErringLink;
 using testing::PeerProcess;
 using testing::RecordingEvents;
 
-constexpr int kPeerTimeoutMs = 60000;
+const int kPeerTimeoutMs = qrt::test::Scaled(60000);
 
 std::string Folder(const std::string& name) {
     std::string path = qrt::test::TestHome() + "/lrzsz-" + name;
