@@ -496,14 +496,21 @@ int GFZmodem::ReadHeaderOnce(DWORD padTimeoutMs, int padTimeouts) {
         // The line end that follows, where it has arrived already; peers send CR and LF with or without
         // bit 7 (lrzsz: CR, 0x8A), then XON. A Telnet link that turned binary as the transfer began keeps
         // the NUL that the host's NVT put after the CR.
+        // A ZRINIT inside other text is a receiver's all the same: a shell that echoes our own answer in
+        // its complaint about it (sh: "**...: not found") must not have it taken for a damaged header,
+        // which would be answered at once, again and again.
         m_lineEndSeen = false;
         for (int i = 0; i < 6 && m_reader.Waiting(); ++i) {
-            int c = m_reader.Get(0) & 0x7F;
+            const int c = m_reader.Peek() & 0x7F;
+            const bool lineControl = c == '\r' || c == '\n' || c == 0 || c == zmodem::XON || c == zmodem::XOFF;
+            if (!lineControl && bytes[0] == ZRINIT)
+                break;
+            m_reader.Consume(1);
             if (c == '\n') {
                 m_lineEndSeen = true;
                 break;
             }
-            if (c != '\r' && c != 0 && c != zmodem::XON && c != zmodem::XOFF)
+            if (!lineControl)
                 return ZS_BAD_HEADER;
         }
     } else {

@@ -168,7 +168,9 @@ TEST(ZmodemFrames, HeaderDecoding) {
         {"hex with noise before", "rz\r**\x18" "B0100000023be50\r\n", ZRINIT, true},
         {"hex without line end yet", "**\x18" "B0100000023be50", ZRINIT, false},
         {"upper-case hex", "**\x18" "B0100000023BE50\r\n", ZS_BAD_HEADER, false},
-        {"garbage after the CRC", "**\x18" "B0100000023be50x\n", ZS_BAD_HEADER, false},
+        {"garbage after the CRC", "**\x18" "B00000000000000x\n", ZS_BAD_HEADER, false},
+        // A shell's complaint about our own answer, which it echoes: a receiver's header all the same.
+        {"a ZRINIT inside text", "**\x18" "B0100000023be50: not found\r\n", ZRINIT, false},
         {"wrong CRC", "**\x18" "B0100000023be51\r\n", ZS_BAD_HEADER, false},
         {"binary CRC-16", bin16, ZDATA, false},
         {"binary CRC-32", bin32, ZDATA, false},

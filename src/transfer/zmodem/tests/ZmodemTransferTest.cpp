@@ -920,6 +920,29 @@ TEST(ZmodemTransfer, ASenderWaitingForEachAnswerIsAnsweredAtOnceAndToldFromTheSh
     EXPECT_LE(link.now, 1000u);
 }
 
+// A sender that started and then went without a word (the host dropped the rest of what it wrote) leaves
+// the receive answering a shell; sh echoes each answer and names it in its complaint, raw. That answer of
+// our own in the shell's text is no damaged header of a sender's, to be answered at once: the answers
+// come a header's time apart, as when nothing comes.
+TEST(ZmodemTransfer, OurOwnAnswerInAShellsComplaintIsNotAnsweredAgain) {
+    const std::string zrinit = "**\x18"
+                               "B0100000027fed4";
+    const std::string complaint = zrinit + "\r\n/bin/sh: 1: " + zrinit + ": not found\r\n# ";
+    std::vector<AnsweringSender::Step> steps{{{0, "rz\r" + ScriptedStart()}}};
+    for (int i = 0; i < 12; ++i)
+        steps.push_back({{5, complaint}});
+    AnsweringSender link(steps);
+    RecordingEvents events;
+    GFZmodem receiver(link, link, events);
+    receiver.SetReceiveFolder(Folder("complaint"));
+    TransferResult result = receiver.Receive();
+    EXPECT_EQ(result.status, ZS_NO_SENDER) << result.reason;
+    ASSERT_EQ(link.written.substr(0, zrinit.size()), zrinit) << "the answer the complaint names";
+    const size_t answers = Count(link.written, kZrinit);
+    EXPECT_LE(answers, 11u);
+    EXPECT_GE(link.now, (answers - 1) * 9000) << answers << " answers";
+}
+
 // A sender killed in the middle of a file: its data stops, and the shell has the line again. The request
 // for the rest that the stalled data calls for reaches the shell, whose answer is text without a ZDLE;
 // once the line is quiet after it the receive ends saying the host stopped sending, asking no more.
