@@ -583,11 +583,14 @@ TEST(TerminalTerminateRealWindow,
               0);
 }
 
-// args: the display, the session file. A changed session whose closure sequence leaves the host's shell
-// running: the window manager's close sends the sequence, the window stays for the host to end the
-// connection. A stop then, while the question about the changes is up, ends the program at once, and
-// the host's shell has run the sequence once: the stop does not send it again.
+// args: the display, the session file, whether the closure sequence ends the host's shell ("ends", the
+// session closing as its connection ends) or leaves it running ("stays"). The window manager's close of
+// the changed session sends the sequence, the window staying for the host to end the connection; then the
+// question about the changes comes, once the connection has ended or with a stop. A stop while it is up
+// ends the program at once, and the host's shell has run the sequence once: the stop does not send it
+// again.
 QRT_TEST_CHILD(StopAfterTheWindowsCloseSentTheClosure) {
+    const bool ends = args.at(2) == "ends";
     const fs::path root = fs::path(qrt::test::TestHome()) / "close-then-stop";
     fs::create_directories(root);
     std::optional<TelnetPeer> peer(std::in_place, TelnetPeer::Server::Inetutils);
@@ -595,8 +598,10 @@ QRT_TEST_CHILD(StopAfterTheWindowsCloseSentTheClosure) {
     std::optional<RunningTerminal> started;
     if (const int problem = StartConnected(
             args, peer->Port(), started, [] { return true; },
-            [](CZnltermDoc& document) {
-                document.GetClosureInfo()->SetSendSequence(TRUE, "echo CLOSURE-SEQ >> k.log^M");
+            [&](CZnltermDoc& document) {
+                document.GetClosureInfo()->SetSendSequence(
+                    TRUE, ends ? "echo CLOSURE-SEQ >> k.log; exit^M" : "echo CLOSURE-SEQ >> k.log^M");
+                document.GetClosureInfo()->SetCloseOnDisconnect(ends);
             }))
         return problem;
     RunningTerminal& terminal = *started;
@@ -622,7 +627,7 @@ QRT_TEST_CHILD(StopAfterTheWindowsCloseSentTheClosure) {
     if (!PumpUntil([&] { return closures() > 0 || person.Stopped(); }, 10000))
         return 14;
     // With no question up yet, a stop brings the stop's own; the person's stop comes while it is up.
-    if (!person.Stopped() && !QApplication::activeModalWidget())
+    if (!ends && !person.Stopped() && !QApplication::activeModalWidget())
         kill(getpid(), SIGTERM);
     if (!PumpUntil([&] { return person.Stopped(); }, 30000))
         return 15;
@@ -652,10 +657,14 @@ QRT_TEST_CHILD(StopAfterTheWindowsCloseSentTheClosure) {
 TEST(TerminalTerminateRealWindow, AStopAfterTheWindowsCloseSentTheClosureEndsAtOnceWithoutSendingItAgain) {
     if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
         GTEST_SKIP() << "inetutils telnetd or socat is not installed";
-    QRT_REAL_DESKTOP(desktop);
-    EXPECT_EQ(qrt::test::RunChild("StopAfterTheWindowsCloseSentTheClosure",
-                                  {desktop.Display(), qrt::test::TestHome() + "/close-then-stop.zzt"}, 120000),
-              0);
+    for (const char* host : {"stays", "ends"}) {
+        QRT_REAL_DESKTOP(desktop);
+        EXPECT_EQ(qrt::test::RunChild("StopAfterTheWindowsCloseSentTheClosure",
+                                      {desktop.Display(), qrt::test::TestHome() + "/close-then-stop.zzt", host},
+                                      120000),
+                  0)
+            << host;
+    }
 }
 
 // args: the display, the session file, the stop ("SIGTERM" or "SIGHUP"). A script has played to its end on
