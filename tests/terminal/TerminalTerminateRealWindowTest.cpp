@@ -1168,8 +1168,9 @@ QRT_TEST_CHILD(EndRequestWithABoxUp) {
             args, host.Port(), started, [&] { return host.Connected(); },
             [&](CZnltermDoc& document) {
                 document.GetClosureInfo()->SetCloseOnDisconnect(request->closeOnDisconnect);
-                // A client's Quit sends none, also where it ends as a stop.
-                if (std::string(request->name) == "quit")
+                // A client's Quit sends none, also where it ends as a stop. (With a closure sequence the
+                // session file's box is another: a word to disconnect first.)
+                if (std::string(request->name) == "quit" && std::string(box->name) != "session-file")
                     document.GetClosureInfo()->SetSendSequence(TRUE, "bye-now^M");
             }))
         return problem;
