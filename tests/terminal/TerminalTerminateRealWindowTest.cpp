@@ -586,9 +586,9 @@ TEST(TerminalTerminateRealWindow,
 // args: the display, the session file, whether the closure sequence ends the host's shell ("ends", the
 // session closing as its connection ends) or leaves it running ("stays"). The window manager's close of
 // the changed session sends the sequence, the window staying for the host to end the connection; then the
-// question about the changes comes, once the connection has ended or with a stop. A stop while it is up
-// ends the program at once, and the host's shell has run the sequence once: the stop does not send it
-// again.
+// question about the changes comes, once the connection has ended or at the window's second close. A
+// stop while it is up ends the program at once, and the host's shell has run the sequence once: neither
+// the second close nor the stop sends it again.
 QRT_TEST_CHILD(StopAfterTheWindowsCloseSentTheClosure) {
     const bool ends = args.at(2) == "ends";
     const fs::path root = fs::path(qrt::test::TestHome()) / "close-then-stop";
@@ -626,9 +626,11 @@ QRT_TEST_CHILD(StopAfterTheWindowsCloseSentTheClosure) {
          "alt+F4"});
     if (!PumpUntil([&] { return closures() > 0 || person.Stopped(); }, 10000))
         return 14;
-    // With no question up yet, a stop brings the stop's own; the person's stop comes while it is up.
+    // With the host's shell still there the person closes the window again: the close goes on now, with
+    // its question, and the stop comes while that is up.
     if (!ends && !person.Stopped() && !QApplication::activeModalWidget())
-        kill(getpid(), SIGTERM);
+        Xdo({"windowactivate", "--sync", std::to_string(terminal.App().m_pMainWnd->GetWidget()->winId()), "key",
+             "alt+F4"});
     if (!PumpUntil([&] { return person.Stopped(); }, 30000))
         return 15;
     const int code = terminal.Run();
