@@ -260,9 +260,11 @@ QRT_TEST_CHILD(ClientsQuitWithAnObjectInPlace) {
         return 15;
     CZnltermCntrItem* item = document->GetEmbeddedItems()[0].get();
     document->SetModifiedFlag(FALSE); // as if the container had been saved with the object
-    if (!ClickButton(item->GetMergedBar(0), [](QAction* action) {
-            return action->isEnabled() && action->toolTip() == QLatin1String("Terminal Properties");
-        }) ||
+    if (!ClickButton(item->GetMergedBar(0),
+                     [](QAction* action) {
+                         return action->isEnabled() &&
+                                action->toolTip() == QLatin1String("Terminal Properties");
+                     }) ||
         !PumpEvents([] { return WindowShown("Terminal Properties"); }, 15000) ||
         !PumpEvents([&] { return !frame->IsWindowEnabled(); }, 10000))
         return 16;
@@ -278,7 +280,8 @@ QRT_TEST_CHILD(ClientsQuitWithAnObjectInPlace) {
         Xdo({"key", "--delay", "100", "alt+e", "ctrl+a"});
         Xdo({"type", "--delay", "40", kTermName});
         Xdo({"key", "Return"});
-        if (!PumpEvents([&] { return !WindowShown("Terminal Properties") && frame->IsWindowEnabled(); }, 15000))
+        if (!PumpEvents([&] { return !WindowShown("Terminal Properties") && frame->IsWindowEnabled(); },
+                        15000))
             return 18;
         if (document->IsModified())
             return 19; // the change is the object's alone until it comes out of its turn
@@ -310,8 +313,9 @@ TEST(TerminalInPlace, AClientsQuitIsHeldByAnObjectInPlaceAndNeverClosesUnderItsB
         QRT_REAL_DESKTOP(desktop);
         const std::string session = qrt::test::TestHome() + "/object-" + how + ".zzt";
         WriteContainerSession(session);
-        EXPECT_EQ(qrt::test::RunChild("ClientsQuitWithAnObjectInPlace", {desktop.Display(), session, how}, 150000),
-                  0)
+        EXPECT_EQ(
+            qrt::test::RunChild("ClientsQuitWithAnObjectInPlace", {desktop.Display(), session, how}, 150000),
+            0)
             << how;
     }
 }

@@ -599,8 +599,8 @@ QRT_TEST_CHILD(StopAfterTheWindowsCloseSentTheClosure) {
     if (const int problem = StartConnected(
             args, peer->Port(), started, [] { return true; },
             [&](CZnltermDoc& document) {
-                document.GetClosureInfo()->SetSendSequence(
-                    TRUE, ends ? "echo CLOSURE-SEQ >> k.log; exit^M" : "echo CLOSURE-SEQ >> k.log^M");
+                document.GetClosureInfo()->SetSendSequence(TRUE, ends ? "echo CLOSURE-SEQ >> k.log; exit^M"
+                                                                      : "echo CLOSURE-SEQ >> k.log^M");
                 document.GetClosureInfo()->SetCloseOnDisconnect(ends);
             }))
         return problem;
@@ -614,7 +614,8 @@ QRT_TEST_CHILD(StopAfterTheWindowsCloseSentTheClosure) {
     auto closures = [&] {
         const std::string log = ReadIfThere(closureLog.string());
         std::size_t count = 0;
-        for (std::size_t at = log.find("CLOSURE-SEQ"); at != std::string::npos; at = log.find("CLOSURE-SEQ", at + 1))
+        for (std::size_t at = log.find("CLOSURE-SEQ"); at != std::string::npos;
+             at = log.find("CLOSURE-SEQ", at + 1))
             ++count;
         return count;
     };
@@ -629,8 +630,8 @@ QRT_TEST_CHILD(StopAfterTheWindowsCloseSentTheClosure) {
     // With the host's shell still there the person closes the window again: the close goes on now, with
     // its question, and the stop comes while that is up.
     if (!ends && !person.Stopped() && !QApplication::activeModalWidget())
-        Xdo({"windowactivate", "--sync", std::to_string(terminal.App().m_pMainWnd->GetWidget()->winId()), "key",
-             "alt+F4"});
+        Xdo({"windowactivate", "--sync", std::to_string(terminal.App().m_pMainWnd->GetWidget()->winId()),
+             "key", "alt+F4"});
     if (!PumpUntil([&] { return person.Stopped(); }, 30000))
         return 15;
     const int code = terminal.Run();
@@ -661,9 +662,9 @@ TEST(TerminalTerminateRealWindow, AStopAfterTheWindowsCloseSentTheClosureEndsAtO
         GTEST_SKIP() << "inetutils telnetd or socat is not installed";
     for (const char* host : {"stays", "ends"}) {
         QRT_REAL_DESKTOP(desktop);
-        EXPECT_EQ(qrt::test::RunChild("StopAfterTheWindowsCloseSentTheClosure",
-                                      {desktop.Display(), qrt::test::TestHome() + "/close-then-stop.zzt", host},
-                                      120000),
+        EXPECT_EQ(qrt::test::RunChild(
+                      "StopAfterTheWindowsCloseSentTheClosure",
+                      {desktop.Display(), qrt::test::TestHome() + "/close-then-stop.zzt", host}, 120000),
                   0)
             << host;
     }
@@ -1406,10 +1407,12 @@ QRT_TEST_CHILD(PersonsCloseWhileAClientWaits) {
             return;
         if (how == "close-box") {
             closed = true;
-            typing = qrt::test::Spawn({"/usr/bin/xdotool", "windowactivate", "--sync", window, "key", "alt+F4"});
+            typing =
+                qrt::test::Spawn({"/usr/bin/xdotool", "windowactivate", "--sync", window, "key", "alt+F4"});
         } else if (!menuOpen) {
             menuOpen = true;
-            typing = qrt::test::Spawn({"/usr/bin/xdotool", "windowactivate", "--sync", window, "key", "alt+f"});
+            typing =
+                qrt::test::Spawn({"/usr/bin/xdotool", "windowactivate", "--sync", window, "key", "alt+f"});
         } else if (QMenu* menu = qrt::test::OpenPopup(); menu && menu->isVisible()) {
             closed = true;
             typing = qrt::test::Spawn({"/usr/bin/xdotool", "key", "x"});
@@ -1444,8 +1447,9 @@ TEST(TerminalPersonsCloseRealWindow, ThePersonsCloseWhileAClientWaitsAsksAboutTh
     for (const char* how : {"close-box", "file-exit"}) {
         QRT_REAL_DESKTOP(desktop);
         const std::string session = qrt::test::TestHome() + "/persons-close-" + how + ".zzt";
-        EXPECT_EQ(qrt::test::RunChild("PersonsCloseWhileAClientWaits", {desktop.Display(), session, how}, 120000),
-                  0)
+        EXPECT_EQ(
+            qrt::test::RunChild("PersonsCloseWhileAClientWaits", {desktop.Display(), session, how}, 120000),
+            0)
             << how;
     }
 }
