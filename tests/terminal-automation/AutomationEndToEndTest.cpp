@@ -54,6 +54,7 @@
 #include "terminal/automation/CZnlteATL.h"
 #include "terminal/automation/CZnltermDocDispatch.h"
 #include "terminal/document/CClosureInfo.h"
+#include "terminal/document/CTerminalSettings.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/view/CZnltermView.h"
@@ -361,6 +362,58 @@ TEST_F(AutomationEndToEnd, ClientCallsTheDocumentAndTheSessionObjectAndWatchesEv
     EXPECT_EQ(RunClient({"call", "document", "Quit"}).out, "TRUE\n");
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame); })) << "Quit closes the main window";
     m_frame = nullptr;
+}
+
+// A client's close that a hold leaves to the person (unsaved changes, a THEOS host transfer) is answered
+// at once as not done (Quit FALSE, the execute refused) and sends the host nothing: not the closure
+// sequence before the person has answered, nor after the person kept the session open. The host's shell
+// runs the closure sequence as a command, so it would leave its file.
+TEST_F(AutomationEndToEnd, AClientsCloseLeftToThePersonSendsTheHostNothing) {
+    ASSERT_EQ(m_document->OpenConnection(), 1);
+    const std::string sent = qrt::test::TestHome() + "/closure-sent";
+    m_document->GetClosureInfo()->SetSendSequence(TRUE, ("echo closure >> " + sent + "^M").c_str());
+    AfxOleSetUserCtrl(TRUE);
+    const HWND frame = m_frame->GetSafeHwnd();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Result answer;
+        bool hostTransfer; // else unsaved changes
+    } holds[] = {
+        {"quit-changed", {"call", "document", "Quit"}, {0, "FALSE\n"}, false},
+        {"abort-changed", {"dde", "\"" + m_path + "\"", "execute", "[ABORT]"}, {1, ""}, false},
+        {"quit-host-transfer", {"call", "document", "Quit"}, {0, "FALSE\n"}, true},
+    };
+    const CString emulator = m_document->GetTerminalSettingsRecord().GetEmulatorName();
+    int round = 0;
+    for (const auto& hold : holds) {
+        SCOPED_TRACE(hold.name);
+        CString asked;
+        if (hold.hostTransfer) {
+            m_document->GetTerminalSettingsRecord().SetEmulatorName("THEOS");
+            m_document->GetTeData()->m_HostFileTransfer.m_nValue1 |= 0x08;
+            qrt::ui::ExpectMessageBox(IDOK, &asked); // the word that the transfer refuses the close
+        } else {
+            m_document->SetModifiedFlag(TRUE);
+            qrt::ui::ExpectMessageBox(IDCANCEL, &asked); // the person keeps the session open
+        }
+        const Result answer = RunClient(hold.args);
+        EXPECT_EQ(answer.code, hold.answer.code);
+        EXPECT_EQ(answer.out.rfind(hold.answer.out, 0), 0u) << answer.out;
+        EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; })) << "the person was not asked";
+        EXPECT_NE(asked.find(hold.hostTransfer ? "Reset the current connection" : "Save changes"),
+                  CString::npos)
+            << asked;
+        // What the host was sent has been run by the time a later command's answer shows.
+        const std::string after = "after-" + std::to_string(++round);
+        Type("echo " + after + "\r");
+        ASSERT_TRUE(PageShows(after));
+        EXPECT_FALSE(std::filesystem::exists(sent)) << "the closure sequence reached the host";
+        EXPECT_TRUE(IsWindow(frame));
+        EXPECT_TRUE(m_document->IsConnected());
+        m_document->GetTeData()->m_HostFileTransfer.m_nValue1 &= ~0x08;
+        m_document->GetTerminalSettingsRecord().SetEmulatorName(emulator.c_str());
+    }
 }
 
 // Once a client has hidden the window nobody is at the keyboard: a connect that lacks its host fails at

@@ -29,8 +29,11 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "platform/ui/Automation.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/ControlBars.h"
+#include "platform/ui/TerminationRequest.h"
+#include "platform/ui/WindowApi.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/InPlaceTestSupport.h"
@@ -229,6 +232,92 @@ TEST(TerminalInPlace, AnInsertedTerminalSessionWorksInPlaceAndKeepsItsSettings) 
     const std::string session = qrt::test::TestHome() + "/embedded session.zzt";
     WriteContainerSession(session);
     EXPECT_EQ(qrt::test::RunChild("EmbeddedTerminalSession", {desktop.Display(), session}, 150000), 0);
+}
+
+// args: the display, the session file, what the embedded terminal session active in place holds when a
+// client asks the container to quit. "changed": a change made in it (a TERM name in its Terminal
+// Properties) that the container has not brought in yet holds the close as the container's own changes
+// do: Quit answers FALSE at once and the person is asked. "box": its Terminal Properties up, which
+// disables the container's frame: the close is not the ordinary one that would end the object under
+// its box; the container ends as at a stop, its frame still there for the box's owner.
+QRT_TEST_CHILD(ClientsQuitWithAnObjectInPlace) {
+    const std::string how = args.at(2);
+    Container container = StartContainer(args.at(0), args.at(1));
+    if (container.problem)
+        return container.problem;
+    CZnltermDoc* document = container.document;
+    CWnd* frame = container.frame;
+    const HWND frameWindow = frame->GetSafeHwnd();
+    if (const int inserted = InsertNewObject(frame, kSessionType))
+        return inserted;
+    if (!PumpEvents(
+            [&] {
+                return document->GetEmbeddedItems().size() == 1 &&
+                       document->GetEmbeddedItems()[0]->IsUIActive() &&
+                       InPlaceBarMerged(document->GetEmbeddedItems()[0].get());
+            },
+            30000))
+        return 15;
+    CZnltermCntrItem* item = document->GetEmbeddedItems()[0].get();
+    document->SetModifiedFlag(FALSE); // as if the container had been saved with the object
+    if (!ClickButton(item->GetMergedBar(0),
+                     [](QAction* action) {
+                         return action->isEnabled() &&
+                                action->toolTip() == QLatin1String("Terminal Properties");
+                     }) ||
+        !PumpEvents([] { return WindowShown("Terminal Properties"); }, 15000) ||
+        !PumpEvents([&] { return !frame->IsWindowEnabled(); }, 10000))
+        return 16;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    std::string said;
+    if (how == "changed") {
+        if (!PumpEvents([] { return ActiveWindowName() == "Terminal Properties"; }, 15000))
+            return 17;
+        Xdo({"key", "--delay", "100", "alt+e", "ctrl+a"});
+        Xdo({"type", "--delay", "40", kTermName});
+        Xdo({"key", "Return"});
+        if (!PumpEvents([&] { return !WindowShown("Terminal Properties") && frame->IsWindowEnabled(); },
+                        15000))
+            return 18;
+        if (document->IsModified())
+            return 19; // the change is the object's alone until it comes out of its turn
+        CString asked;
+        qrt::ui::ExpectMessageBox(IDCANCEL, &asked);
+        if (RunAutomationClient({"call", "document", "Quit"}, &said) != 0 || said != "FALSE\n")
+            fail("the Quit held by the object's change was answered: " + said);
+        if (!PumpEvents([] { return qrt::ui::PendingScripts() == 0; }, 10000) ||
+            asked.find("Save changes") == CString::npos)
+            fail("the person was not asked about the object's change: " + asked);
+        if (!::IsWindow(frameWindow))
+            fail("the container closed although the person kept it open");
+    } else {
+        if (RunAutomationClient({"call", "document", "Quit"}, &said) != 0 || said != "TRUE\n")
+            fail("the Quit under the object's box was answered: " + said);
+        PumpEvents([&] { return qrt::ui::IsProgramEnding() || !::IsWindow(frameWindow); }, 10000);
+        if (!::IsWindow(frameWindow))
+            fail("the container took the ordinary close under the object's box");
+        else if (!qrt::ui::IsProgramEnding())
+            fail("the container did not end as at a stop");
+    }
+    if (::IsWindow(frameWindow) && !document->GetEmbeddedItems().empty())
+        document->GetEmbeddedItems()[0]->Close();
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalInPlace, AClientsQuitIsHeldByAnObjectInPlaceAndNeverClosesUnderItsBox) {
+    for (const char* how : {"changed", "box"}) {
+        QRT_REAL_DESKTOP(desktop);
+        const std::string session = qrt::test::TestHome() + "/object-" + how + ".zzt";
+        WriteContainerSession(session);
+        EXPECT_EQ(
+            qrt::test::RunChild("ClientsQuitWithAnObjectInPlace", {desktop.Display(), session, how}, 150000),
+            0)
+            << how;
+    }
 }
 
 // A session object whose session shows its configurable toolbar, docked at the bottom: active in place,

@@ -40,9 +40,11 @@
 #include "../connections/TelnetPeer.h"
 #include "TerminalTestSupport.h"
 #include "engine/CTeData.h"
+#include "platform/InnerLoop.h"
 #include "platform/IpcFields.h"
 #include "platform/IpcSocket.h"
 #include "platform/TempFiles.h"
+#include "platform/Variant.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/TerminationRequest.h"
@@ -50,6 +52,10 @@
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
 #include "terminal/app/CZnltermApp.h"
+#include "terminal/automation/CSessionAutomation.h"
+#include "terminal/automation/CTypedTextQueue.h"
+#include "terminal/automation/CZnlteATL.h"
+#include "terminal/automation/CZnltermDocDispatch.h"
 #include "terminal/document/CClosureInfo.h"
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/options/OptionsResources.h"
@@ -581,6 +587,93 @@ TEST(TerminalTerminateRealWindow,
               0);
 }
 
+// args: the display, the session file, whether the closure sequence ends the host's shell ("ends", the
+// session closing as its connection ends) or leaves it running ("stays"). The window manager's close of
+// the changed session sends the sequence, the window staying for the host to end the connection; then the
+// question about the changes comes, once the connection has ended or at the window's second close. A
+// stop while it is up ends the program at once, and the host's shell has run the sequence once: neither
+// the second close nor the stop sends it again.
+QRT_TEST_CHILD(StopAfterTheWindowsCloseSentTheClosure) {
+    const bool ends = args.at(2) == "ends";
+    const fs::path root = fs::path(qrt::test::TestHome()) / "close-then-stop";
+    fs::create_directories(root);
+    std::optional<TelnetPeer> peer(std::in_place, TelnetPeer::Server::Inetutils);
+    qrt::ui::StopKeeper endHost([&] { peer.reset(); });
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(
+            args, peer->Port(), started, [] { return true; },
+            [&](CZnltermDoc& document) {
+                document.GetClosureInfo()->SetSendSequence(TRUE, ends ? "echo CLOSURE-SEQ >> k.log; exit^M"
+                                                                      : "echo CLOSURE-SEQ >> k.log^M");
+                document.GetClosureInfo()->SetCloseOnDisconnect(ends);
+            }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    terminal.Document()->m_Session.remoteCommand = kChangedCommand;
+    terminal.Document()->SetModifiedFlag(TRUE);
+    Xdo({"type", "--delay", "20", "cd '" + root.string() + "'; echo CD-DONE\n"});
+    if (!PumpUntil([&] { return FindRow(terminal.TeData(), "CD-DONE") >= 0; }, 10000))
+        return 13;
+    const fs::path closureLog = root / "k.log";
+    auto closures = [&] {
+        const std::string log = ReadIfThere(closureLog.string());
+        std::size_t count = 0;
+        for (std::size_t at = log.find("CLOSURE-SEQ"); at != std::string::npos;
+             at = log.find("CLOSURE-SEQ", at + 1))
+            ++count;
+        return count;
+    };
+    Deadline deadline;
+    CapturedErrors errors(qrt::test::TestHome() + "/close-then-stop.err");
+    Person person({{"Save changes", {}}}, [&] { deadline.Arm(15000); });
+    // Closed from outside, as a task bar or Alt+F4 asks the window manager to.
+    Xdo({"windowactivate", "--sync", std::to_string(terminal.App().m_pMainWnd->GetWidget()->winId()), "key",
+         "alt+F4"});
+    if (!PumpUntil([&] { return closures() > 0 || person.Stopped(); }, 10000))
+        return 14;
+    // With the host's shell still there the person closes the window again: the close goes on now, with
+    // its question, and the stop comes while that is up.
+    if (!ends && !person.Stopped() && !QApplication::activeModalWidget())
+        Xdo({"windowactivate", "--sync", std::to_string(terminal.App().m_pMainWnd->GetWidget()->winId()),
+             "key", "alt+F4"});
+    if (!PumpUntil([&] { return person.Stopped(); }, 30000))
+        return 15;
+    const int code = terminal.Run();
+    const std::string told = errors.Restore();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            person.StoppedAt());
+    fprintf(stderr, "the program ended %lld ms after the stop (exit code %d); it said: %s\n",
+            static_cast<long long>(took.count()), code, told.c_str());
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    if (took > std::chrono::milliseconds(qrt::test::Scaled(5000)))
+        fail("the program took " + std::to_string(took.count()) + " ms to end after the stop");
+    // A second sequence would have been answered before the connection ended.
+    qrt::test::PumpEvents([&] { return closures() > 1; }, 1000);
+    if (closures() != 1)
+        fail("the host's shell ran the closure sequence " + std::to_string(closures()) + " times");
+    if (const std::string kept = KeptPath(told, "session's changes"); !kept.empty())
+        fs::remove(kept);
+    fs::remove_all(root);
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalTerminateRealWindow, AStopAfterTheWindowsCloseSentTheClosureEndsAtOnceWithoutSendingItAgain) {
+    if (!TelnetPeer::Available(TelnetPeer::Server::Inetutils))
+        GTEST_SKIP() << "inetutils telnetd or socat is not installed";
+    for (const char* host : {"stays", "ends"}) {
+        QRT_REAL_DESKTOP(desktop);
+        EXPECT_EQ(qrt::test::RunChild(
+                      "StopAfterTheWindowsCloseSentTheClosure",
+                      {desktop.Display(), qrt::test::TestHome() + "/close-then-stop.zzt", host}, 120000),
+                  0)
+            << host;
+    }
+}
+
 // args: the display, the session file, the stop ("SIGTERM" or "SIGHUP"). A script has played to its end on
 // the connected session, which has changed since: a stop with the window up asks whether to save the
 // changes, as it does without a script, and the answer No ends the program with nothing kept.
@@ -1082,6 +1175,10 @@ QRT_TEST_CHILD(EndRequestWithABoxUp) {
             args, host.Port(), started, [&] { return host.Connected(); },
             [&](CZnltermDoc& document) {
                 document.GetClosureInfo()->SetCloseOnDisconnect(request->closeOnDisconnect);
+                // A client's Quit sends none, also where it ends as a stop. (With a closure sequence the
+                // session file's box is another: a word to disconnect first.)
+                if (std::string(request->name) == "quit" && std::string(box->name) != "session-file")
+                    document.GetClosureInfo()->SetSendSequence(TRUE, "bye-now^M");
             }))
         return problem;
     RunningTerminal& terminal = *started;
@@ -1139,6 +1236,8 @@ QRT_TEST_CHILD(EndRequestWithABoxUp) {
         fail("the client whose request brought the box up had no answer");
     if (terminal.Document() && terminal.Document()->IsConnected())
         fail("the program ended still connected");
+    if (host.Data().find("bye-now") != std::string::npos)
+        fail("the client's Quit sent the host the closure sequence");
     if (qrt::test::ReadFile(session) != before)
         fail("the session file was written over with nobody's answer");
     const std::string kept = KeptPath(told, "session's changes");
@@ -1248,6 +1347,114 @@ TEST(TerminalEndRequestRealWindow, ARequestToEndThatTheSaveQuestionHoldsIsAnswer
                                       120000),
                   0)
             << name;
+    }
+}
+
+// ---------------------------------------------------------------- the person's own close in a client's wait
+
+// args: the display, the session file, how the person closes ("close-box": the window manager's close, as
+// Alt+F4 asks it; "file-exit": File > Exit). A client's text waits for room to be typed, the terminal's
+// windows live meanwhile, when the person closes the changed session's window: the close is the person's,
+// not a stop. It comes once the client's call has returned and asks whether to save the changes; the
+// person's No ends the program with nothing kept unasked.
+QRT_TEST_CHILD(PersonsCloseWhileAClientWaits) {
+    const std::string how = args.at(2);
+    LoopbackHost host;
+    std::optional<RunningTerminal> started;
+    if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
+        return problem;
+    RunningTerminal& terminal = *started;
+    terminal.Document()->m_Session.remoteCommand = kChangedCommand;
+    terminal.Document()->SetModifiedFlag(TRUE);
+    // The session object a client's SendKeys calls.
+    ScriptClient client;
+    if (client.Ask({"invoke", "session", "get", "Lines"}) != qrt::IpcFields{"ok", "24"})
+        return 13;
+    qrt::term::CZnlteATL* session =
+        qrt::term::CSessionAutomation::Find(*terminal.Document())->GetDispatchObject().GetSessionObject();
+    if (!session)
+        return 14;
+    Deadline deadline;
+    deadline.Arm(90000);
+    CapturedErrors errors(qrt::test::TestHome() + "/persons-close-" + how + ".err");
+    const std::string window = std::to_string(terminal.App().m_pMainWnd->GetWidget()->winId());
+    Person person({{"Save changes", {"key", "alt+n"}}}, [] {});
+    // The queue full, a further text waits about five seconds for room, as a client's call does.
+    bool waiting = false;
+    HRESULT waited = E_FAIL;
+    QTimer::singleShot(0, [&] {
+        const auto sendKeys = [&](const std::string& text) {
+            BSTR keys = SysAllocString(Utf8ToUtf16(text).c_str());
+            const HRESULT result = session->SendKeys(keys);
+            SysFreeString(keys);
+            return result;
+        };
+        if (sendKeys(std::string(qrt::term::CTypedTextQueue::kCapacity, 'x')) != S_OK)
+            return;
+        waiting = true;
+        waited = sendKeys(std::string(4000, 'y'));
+        waiting = false;
+    });
+    bool closed = false;   // the person asked to close
+    bool menuOpen = false; // File's menu, for Exit
+    pid_t typing = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (typing > 0) {
+            if (waitpid(typing, nullptr, WNOHANG) != typing)
+                return;
+            typing = 0;
+        }
+        // The person's close, while the text waits for room.
+        if (closed || !waiting)
+            return;
+        if (how == "close-box") {
+            closed = true;
+            typing =
+                qrt::test::Spawn({"/usr/bin/xdotool", "windowactivate", "--sync", window, "key", "alt+F4"});
+        } else if (!menuOpen) {
+            menuOpen = true;
+            typing =
+                qrt::test::Spawn({"/usr/bin/xdotool", "windowactivate", "--sync", window, "key", "alt+f"});
+        } else if (QMenu* menu = qrt::test::OpenPopup(); menu && menu->isVisible()) {
+            closed = true;
+            typing = qrt::test::Spawn({"/usr/bin/xdotool", "key", "x"});
+        }
+    });
+    watch.start();
+    const int code = terminal.Run();
+    watch.stop();
+    const std::string told = errors.Restore();
+    fprintf(stderr, "the program ended (exit code %d); it said: %s\n", code, told.c_str());
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        fprintf(stderr, "%s\n", what.c_str());
+        ++failures;
+    };
+    if (!closed)
+        return 15; // the wait did not come
+    if (person.Done() != 1)
+        fail("the person's close did not ask whether to save the changes");
+    if (waited != S_OK)
+        fail("the client's text that waited was not typed");
+    if (const std::string kept = KeptPath(told, "session's changes"); !kept.empty()) {
+        fail("the session's changes were kept unasked as " + kept);
+        fs::remove(kept);
+    }
+    if (typing > 0)
+        qrt::test::Stop(typing, "xdotool");
+    return failures == 0 ? 0 : 20;
+}
+
+TEST(TerminalPersonsCloseRealWindow, ThePersonsCloseWhileAClientWaitsAsksAboutTheChangesOnceTheWaitIsOver) {
+    for (const char* how : {"close-box", "file-exit"}) {
+        QRT_REAL_DESKTOP(desktop);
+        const std::string session = qrt::test::TestHome() + "/persons-close-" + how + ".zzt";
+        EXPECT_EQ(
+            qrt::test::RunChild("PersonsCloseWhileAClientWaits", {desktop.Display(), session, how}, 120000),
+            0)
+            << how;
     }
 }
 

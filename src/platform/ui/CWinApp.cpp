@@ -660,7 +660,7 @@ void CWinApp::OnOpenRecentFile(UINT id) {
 
 void CWinApp::OnAppExit() {
     if (m_pMainWnd && m_pMainWnd->m_hWnd)
-        m_pMainWnd->SendMessage(WM_CLOSE);
+        qrt::ui::CloseAsThePersonAsks(m_pMainWnd->m_hWnd);
 }
 
 void CWinApp::OnHelp() {

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -257,10 +258,40 @@ void WatchForDisplayLoss() {
 
 bool EndAsStopIfInsideLoop(HWND window) {
     CWnd* main = AfxGetMainWnd();
-    if (!window || !main || main->m_hWnd != window || !InsideLoop())
+    // A window disabled by a box of another process (an editor working in place) is as busy as one under
+    // a box of its own, as for a stop request.
+    if (!window || !main || main->m_hWnd != window || (!InsideLoop() && ::IsWindowEnabled(window)))
         return false;
     EndEveryLoop();
     return true;
+}
+
+void CloseAsThePersonAsks(HWND window) {
+    CWnd* main = AfxGetMainWnd();
+    if (!window || !main || main->m_hWnd != window || (!InsideLoop() && ::IsWindowEnabled(window))) {
+        ::SendMessage(window, WM_CLOSE, 0, 0);
+        return;
+    }
+    static bool waiting = false;
+    if (waiting)
+        return;
+    waiting = true;
+    // Looked at between the events: the loops' callers are done once none runs.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, window] {
+        if (IsProgramEnding() || !::IsWindow(window)) {
+            waiting = false;
+            timer->deleteLater();
+            return;
+        }
+        if (InsideLoop() || !::IsWindowEnabled(window))
+            return;
+        waiting = false;
+        timer->deleteLater();
+        ::SendMessage(window, WM_CLOSE, 0, 0);
+    });
+    timer->start();
 }
 
 bool TakeTerminateRequest() {

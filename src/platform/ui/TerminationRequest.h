@@ -61,11 +61,18 @@ void WatchForDisplayLoss();
 // A close of the main window (a client's Quit, a DDE ABORT, a session that closes as its connection ends,
 // the window manager or another program) that comes while a loop runs inside the program's own
 // (InnerLoop.h: a box, a sheet, a popup menu, the wait before a box, any wait that handles events) would
-// take down what that loop's caller still works on as the loop returns. It ends the program as a stop
+// take down what that loop's caller still works on as the loop returns; so would one while a box of
+// another program (an editor working in place) has disabled the window. It ends the program as a stop
 // request that finds a loop running does instead: every loop ends, a box's as cancelled, and the
 // program's exit keeps what it holds. Whether it did; the window's close handler is then not called. The
 // window system asks it for every WM_CLOSE before the window's handler sees it.
 bool EndAsStopIfInsideLoop(HWND window);
+// The person's own close of a window (its close box through the window manager, the program's Exit).
+// A close of the main window while a loop runs inside the program's own (a wait that keeps the windows
+// live while a client's long text is typed) is not a stop: it waits until every such loop has returned,
+// and the window then gets its WM_CLOSE as usual, with the questions a close asks. A stop request or the
+// program's end meanwhile makes it void. Elsewhere the window gets its WM_CLOSE now.
+void CloseAsThePersonAsks(HWND window);
 // Whether a stop request came that the program has not taken yet; true once per request. A main
 // window whose close would otherwise wait on something (a host to end its connection) takes it in its
 // close and ends now; a program whose loop a request ended (a modal window was up) takes it as it exits.

@@ -38,8 +38,10 @@
 #include "platform/Module.h"
 #include "platform/Threads.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/TerminationRequest.h"
 
 namespace qrt::ui {
 
@@ -435,6 +437,19 @@ public:
             if (record->systemMenu &&
                 (GetMenuState(reinterpret_cast<HMENU>(record->systemMenu), SC_CLOSE, MF_BYCOMMAND) &
                  MF_GRAYED)) {
+                event->ignore();
+                return true;
+            }
+            // The window manager's close of a window that a box disables (one of another program, as an
+            // editor working in place shows it) is dropped, as the toolkit drops it under a box of ours.
+            if (!::IsWindowEnabled(h)) {
+                event->ignore();
+                return true;
+            }
+            // The person's close of the main window in the middle of a wait goes once the wait is over.
+            if (event->spontaneous() && AfxGetMainWnd() && AfxGetMainWnd()->m_hWnd == h &&
+                qrt::InnerLoop::Running() > 0) {
+                qrt::ui::CloseAsThePersonAsks(h);
                 event->ignore();
                 return true;
             }

@@ -339,46 +339,43 @@ BOOL CMainFrame::IsFullScreen() const {
 
 void CMainFrame::OnClose() {
     // (A close that comes while a box, a menu or a wait is up never gets here: the window system ends the
-    // program as a stop from outside does.)
+    // program as a stop from outside does, or, for the person's own close, carries it out once they have
+    // returned.)
     // A terminate request (the desktop session ending, a stop from outside) ends the session now rather
     // than after the host: a person at the window is still asked about unsaved work and may keep it.
     const bool terminating = qrt::ui::TakeTerminateRequest();
     // Nothing holds a terminate request up where nobody is at the window to answer.
     const bool mayHold = !terminating || (IsWindowVisible() && AfxOleGetUserCtrl());
     CZnltermDoc* document = GetSessionDocument();
-    // While the rules editor works on the session's rules nothing of the closing starts; a terminate
-    // request is not refused: the editor ends first and what it saves comes into the session.
-    if (document && !document->GetRulesEditorFile().empty()) {
-        if (!terminating && !document->CanCloseFrame(this))
-            return;
-        if (terminating)
-            document->EndRulesEditor();
-    }
-    // An object active in place saves on its way out first, so that the question to save the session
-    // knows of its change.
-    if (CZnltermCntrItem* item = document ? document->GetActiveItem() : nullptr) {
-        item->DeactivateUI(true);
-        document->CheckEmbeddedItems();
-    }
-    CTeData* data = document ? document->GetTeData() : nullptr;
-    CString emulator;
-    if (document) {
-        CTerminalSettings settings;
-        document->GetTerminalSettings(settings);
-        emulator = settings.GetEmulatorName();
+    // A client's close that was left to the person (CZnltermDoc::GetCloseHold).
+    const CZnltermDoc::ClientClose asked =
+        document ? document->TakeClientCloseToAsk() : CZnltermDoc::ClientClose::None;
+    // A terminate request is not refused by the rules editor working on the session's rules: the editor
+    // ends first and what it saves comes into the session.
+    if (terminating && document && !document->GetRulesEditorFile().empty())
+        document->EndRulesEditor();
+    // What holds the close (an object active in place saves on its way out first, so that the question
+    // to save the session knows of its change).
+    const CZnltermDoc::CloseHold hold = document ? document->GetCloseHold() : CZnltermDoc::CloseHold::None;
+    if (!terminating && hold == CZnltermDoc::CloseHold::RulesEditor) {
+        document->CanCloseFrame(this); // the person is told to close the editor first
+        return;
     }
     // A terminate request ends the transfer with the connection.
-    if (!terminating && emulator == "THEOS" && data && (data->m_HostFileTransfer.m_nValue1 & 0x08) &&
-        document->IsConnected()) {
+    if (!terminating && hold == CZnltermDoc::CloseHold::HostTransfer) {
         AfxMessageBox(LoadResourceString(nullptr, IDS_RESET_CONNECTION).c_str(), MB_OK);
         return;
     }
     // The question about unsaved work, which the closure options otherwise leave until the host has gone.
-    if (terminating && mayHold && document) {
+    // A client's close asks it before anything reaches the host: a close the person refuses sends nothing.
+    const bool askFirst = terminating ? mayHold : asked != CZnltermDoc::ClientClose::None;
+    if (askFirst && document) {
         if (!document->CanCloseFrame(this))
             return;
         // The user's answer stands: nothing of the changes is kept unasked at the end.
         document->SetModifiedFlag(FALSE);
+        if (asked == CZnltermDoc::ClientClose::Quit)
+            document->SetQuitByAutomation(TRUE);
     }
     CZnltermApp* app = GetTerminalApp();
     if (app)
@@ -397,15 +394,12 @@ void CMainFrame::OnClose() {
             DestroyWindow();
             return;
         }
+        // The host is expected to end the connection; the closure options then close the window. A close
+        // after the host was sent the sequence and has not ended goes on without it.
         CClosureInfo* closure = document->GetClosureInfo();
-        if (document->IsConnected() && closure && closure->GetSendSequence() && AfxOleGetUserCtrl() &&
-            !document->IsQuitByAutomation()) {
-            // The host is expected to end the connection; the closure options then close the window.
-            const CString sequence = closure->GetRealSequence();
-            document->SendToHost(sequence.c_str(), static_cast<UINT>(sequence.size()),
-                                 CZnltermDoc::kLearnPlain, TRUE, FALSE);
+        if (closure && closure->GetSendSequence() && AfxOleGetUserCtrl() && !document->IsQuitByAutomation() &&
+            document->SendClosureSequence())
             return;
-        }
     }
     CFrameWnd::OnClose();
 }

@@ -465,10 +465,11 @@ UINT CDdeTopic::Execute(const CString& command) {
     default:
         if (!main || !main->m_hWnd || qrt::ui::EndAsStopIfInsideLoop(main->m_hWnd))
             return DDE_FACK;
-        // A close that waits for the person's answer or that the rules editor refuses would hold the
-        // client without an answer, or answer for a close that does not happen: it is refused at once,
-        // and the person is asked.
+        // A close that waits for the person's answer or that the rules editor or a host transfer refuses
+        // would hold the client without an answer, or answer for a close that does not happen: it is
+        // refused at once, and the person is asked before anything reaches the host.
         if (m_document.IsCloseHeld()) {
+            m_document.SetClientCloseToAsk(CZnltermDoc::ClientClose::Abort);
             PostMessage(main->m_hWnd, WM_CLOSE, 0, 0);
             return 0;
         }

@@ -395,14 +395,20 @@ BOOL CZnltermDocDispatch::Quit() {
     CWnd* main = AfxGetMainWnd();
     if (!main || !main->m_hWnd)
         return TRUE;
+    // A client's close sends the host no closure sequence, also where it ends as at a stop.
+    if (m_pDocument)
+        m_pDocument->SetQuitByAutomation(TRUE);
     // Under a box or a menu the program ends as at a stop, once they have returned.
     if (qrt::ui::EndAsStopIfInsideLoop(main->m_hWnd))
         return TRUE;
-    // A close that the person's answer decides (unsaved changes) or that the rules editor refuses is not
-    // done now: the client hears so at once, and the person is asked.
+    // A close that the person's answer decides (unsaved changes) or that the rules editor or a host
+    // transfer refuses is not done now: the client hears so at once, and the person is asked before
+    // anything reaches the host.
     const BOOL held = m_pDocument && m_pDocument->IsCloseHeld();
-    if (m_pDocument && !held)
-        m_pDocument->SetQuitByAutomation(TRUE);
+    if (held) {
+        m_pDocument->SetQuitByAutomation(FALSE);
+        m_pDocument->SetClientCloseToAsk(CZnltermDoc::ClientClose::Quit);
+    }
     PostMessage(main->m_hWnd, WM_CLOSE, 0, 0);
     return !held;
 }

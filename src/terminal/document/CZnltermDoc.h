@@ -212,9 +212,25 @@ public:
     // its back.
     BOOL OnSaveDocument(LPCSTR path) override;
     BOOL CanCloseFrame(CFrameWnd* frame) override;
-    // Whether the window's close would not end the session at once: the rules editor works on its rules
-    // (the close is refused), or the person at the window is asked about unsaved changes first.
-    BOOL IsCloseHeld() const;
+    // What keeps the window's close from ending the session at once. The one judge of it: a client's
+    // close (Quit, DDE ABORT) and the window's own close ask it. An object active in place brings in its
+    // changes first, as the close does, so that they count.
+    enum class CloseHold {
+        None,
+        RulesEditor,    // the editor works on the session's rules: the close is refused
+        UnsavedChanges, // the person at the window is asked about them first
+        HostTransfer,   // a THEOS host transfer runs: the close is refused with a word
+    };
+    CloseHold GetCloseHold();
+    BOOL IsCloseHeld() { return GetCloseHold() != CloseHold::None; }
+    BOOL IsHostTransferRunning() const;
+    // An object active in place saves on its way out, so that the session knows of its change.
+    void BringInActiveItem();
+    // A client's close that a hold left to the person: the window's close asks first and sends the host
+    // nothing unless the person lets the close go on.
+    enum class ClientClose { None, Quit, Abort };
+    void SetClientCloseToAsk(ClientClose close) { m_clientCloseToAsk = close; }
+    ClientClose TakeClientCloseToAsk() { return std::exchange(m_clientCloseToAsk, ClientClose::None); }
     // Asks to save only when the closure options say so.
     BOOL SaveModified() override;
     // ---- The program's end with nobody left to ask (a stop from outside, the display gone) ----
@@ -227,8 +243,10 @@ public:
     // The host hears of the end as the closure options say and is given time to act on it: the sequence
     // goes once a program that a stopped transfer left on the host has finished, and the connection stays
     // until the host has answered and gone quiet, or has ended it, within a few seconds. Then the
-    // connection closes.
+    // connection closes. A sequence the window's close sent already is not sent again.
     void EndConnectionAtStop();
+    // The closure sequence to the host, once per connection; whether it went now.
+    BOOL SendClosureSequence();
     void DeleteContents() override;
     // A host named on the command line: the first session opened takes it (and the list of remote
     // systems remembers it).
@@ -814,6 +832,8 @@ private:
     CString m_strCommandLineHost;
     CString m_strSavedTitle;
     BOOL m_bQuitByAutomation = FALSE;
+    ClientClose m_clientCloseToAsk = ClientClose::None;
+    BOOL m_bClosureSent = FALSE; // the closure sequence went on this connection
     std::unique_ptr<qrt::term::CReadThread> m_pReadThread;
     HWND m_hReaderWindow = nullptr;
     int m_nConnectionCounter = 0;

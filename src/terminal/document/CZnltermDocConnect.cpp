@@ -430,6 +430,7 @@ int CZnltermDoc::OpenConnection() {
     if (!m_bStreamMode)
         StartReadThread();
     GreyWindowCloseWhileConnected(TRUE);
+    m_bClosureSent = FALSE;
     if (m_pSessionWatcher)
         m_pSessionWatcher->OnSessionConnected();
     return result;
@@ -491,7 +492,7 @@ void CZnltermDoc::EndConnectionAtStop() {
     if (!IsConnected())
         return;
     CClosureInfo* closure = GetClosureInfo();
-    if (closure && closure->GetSendSequence() && !IsQuitByAutomation() &&
+    if (closure && closure->GetSendSequence() && !IsQuitByAutomation() && !m_bClosureSent &&
         m_pTeData->GetCommunicationMode() != 1) {
         // From here this thread reads the connection itself: nothing of the program's loop runs any more.
         // A reader still inside a read that does not let it go keeps the connection until that read
@@ -503,14 +504,23 @@ void CZnltermDoc::EndConnectionAtStop() {
                 reader.reset();
         }
         if (DrainHost(kStopSettleQuietMs, FALSE, 0, kStopSettleLimitMs, reader.get())) {
-            const CString sequence = closure->GetRealSequence();
-            SendToHost(sequence.c_str(), static_cast<UINT>(sequence.size()), kLearnPlain, TRUE, FALSE);
+            SendClosureSequence();
             if (IsConnected())
                 DrainHost(kStopAnswerQuietMs, TRUE, kStopNoAnswerMs, kStopAnswerLimitMs, reader.get(),
                           sequence);
         }
     }
     CloseConnection(TRUE);
+}
+
+BOOL CZnltermDoc::SendClosureSequence() {
+    CClosureInfo* closure = GetClosureInfo();
+    if (!closure || m_bClosureSent || !IsConnected())
+        return FALSE;
+    m_bClosureSent = TRUE;
+    const CString sequence = closure->GetRealSequence();
+    SendToHost(sequence.c_str(), static_cast<UINT>(sequence.size()), kLearnPlain, TRUE, FALSE);
+    return TRUE;
 }
 
 BOOL CZnltermDoc::DrainHost(DWORD quietMs, BOOL answerFirst, DWORD noAnswerMs, DWORD limitMs,

@@ -295,12 +295,30 @@ BOOL CZnltermDoc::CanCloseFrame(CFrameWnd* frame) {
     return CDocument::CanCloseFrame(frame);
 }
 
-BOOL CZnltermDoc::IsCloseHeld() const {
+CZnltermDoc::CloseHold CZnltermDoc::GetCloseHold() {
     if (m_pRulesEditor)
-        return TRUE;
+        return CloseHold::RulesEditor;
+    BringInActiveItem();
+    if (IsHostTransferRunning())
+        return CloseHold::HostTransfer;
     // With nobody at the window the terminal answers its own question (No).
     const bool asks = !m_pClosureInfo || m_pClosureInfo->GetPromptToSave();
-    return IsModified() && asks && AfxOleGetUserCtrl();
+    return IsModified() && asks && AfxOleGetUserCtrl() ? CloseHold::UnsavedChanges : CloseHold::None;
+}
+
+BOOL CZnltermDoc::IsHostTransferRunning() const {
+    if (!m_pTeData || !IsConnected() || !(m_pTeData->m_HostFileTransfer.m_nValue1 & 0x08))
+        return FALSE;
+    CTerminalSettings settings;
+    GetTerminalSettings(settings);
+    return settings.GetEmulatorName() == "THEOS";
+}
+
+void CZnltermDoc::BringInActiveItem() {
+    if (CZnltermCntrItem* item = GetActiveItem()) {
+        item->DeactivateUI(true);
+        CheckEmbeddedItems();
+    }
 }
 
 BOOL CZnltermDoc::SaveModified() {

@@ -205,6 +205,12 @@ QRT_TEST_CHILD(EndRequestInsideALoop) {
             there = ::IsWindow(main);
         });
         app.Run();
+    } else if (loop == "disabled-by-another-program") {
+        // An editor working in place disables the window under its box: no loop of this program runs.
+        frame->EnableWindow(FALSE);
+        ask();
+        PumpUntil([&] { return qrt::ui::IsProgramEnding() || !::IsWindow(main); });
+        there = ::IsWindow(main);
     } else if (loop == "wait-before-box") {
         // Minimised where no window manager ever makes it so, the window is waited for before the box
         // comes up over it (three seconds at most); the request comes during that wait.
@@ -229,9 +235,10 @@ QRT_TEST_CHILD(EndRequestInsideALoop) {
 }
 
 // A client's close (posted, or sent as a DDE ABORT sends it) or a stop from outside while a popup menu,
-// a box or a wait runs: the window's close destroyed the window under the loop's caller.
+// a box or a wait runs, or while another program's box has disabled the window: the window's close
+// destroyed the window under the loop's caller.
 TEST(TerminationRequest, ARequestToEndInsideALoopEndsTheProgramOnceTheLoopHasReturned) {
-    for (const char* loop : {"popup-menu", "message-box", "events-wait"})
+    for (const char* loop : {"popup-menu", "message-box", "events-wait", "disabled-by-another-program"})
         for (const char* request : {"client", "dde", "stop"})
             EXPECT_EQ(qrt::test::RunChild("EndRequestInsideALoop", {loop, request}), 0)
                 << loop << ", " << request;
@@ -243,6 +250,65 @@ TEST(TerminationRequest, ARequestToEndInsideALoopEndsTheProgramOnceTheLoopHasRet
         EXPECT_EQ(qrt::test::RunChild("EndRequestInsideALoop", {"wait-before-box", request, display.Name()}),
                   0)
             << "wait before a box, " << request;
+}
+
+// args[0]: how the person closes ("exit": the program's Exit command; "disabled": the window manager's
+// close while another program's box has disabled the window). Exit in the middle of a command that keeps
+// the windows live (a client's long text being typed) is the person's close, not a stop: the window hears
+// of it once the command's wait has returned. The window manager's close of a disabled window is dropped.
+QRT_TEST_CHILD(PersonsOwnClose) {
+    const std::string how = args.at(0);
+    CWinApp app("persons-close");
+    auto* owned = new CClosingFrame; // deletes itself as its window goes
+    CClosingFrame& frame = *owned;
+    if (!frame.Create(nullptr, "Close", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}))
+        return 1;
+    const HWND main = frame.GetSafeHwnd();
+    app.m_pMainWnd = &frame;
+    qrt::ui::CloseMainWindowOnTerminate();
+    int result = 0;
+    if (how == "exit") {
+        int closesInWait = -1;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] { app.OnAppExit(); }); // comes while the command waits
+            for (int turn = 0; turn < 30; ++turn)
+                KeepWindowsLive(10);
+            closesInWait = frame.closes;
+            if (qrt::ui::IsProgramEnding())
+                result = 3; // ended as a stop
+        });
+        // The application's loop, outside the wait, looks until the close has come (bounded).
+        const auto deadline = qrt::test::Deadline(10000);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (closesInWait >= 0 && (frame.closes > 0 || std::chrono::steady_clock::now() > deadline))
+                AfxPostQuitMessage(0);
+        });
+        look.start(10);
+        app.Run();
+        if (result == 0 && closesInWait != 0)
+            result = 4; // closed under the waiting command
+        if (result == 0 && frame.closes != 1)
+            result = 5; // the close never came
+    } else if (how == "disabled") {
+        frame.ShowWindow(SW_SHOW);
+        frame.EnableWindow(FALSE);
+        qrt::ui::WidgetOf(main)->close();
+        qrt::ui::ProcessPendingEvents();
+        if (frame.closes != 0 || qrt::ui::IsProgramEnding())
+            result = 6;
+        frame.EnableWindow(TRUE);
+    } else {
+        return 2;
+    }
+    app.m_pMainWnd = nullptr;
+    owned->DestroyWindow();
+    return result;
+}
+
+TEST(TerminationRequest, ThePersonsOwnCloseInAWaitComesAfterItAndUnderABoxIsDropped) {
+    for (const char* how : {"exit", "disabled"})
+        EXPECT_EQ(qrt::test::RunChild("PersonsOwnClose", {how}), 0) << how;
 }
 
 // args: the display, the folder the keepers write into. A real window on the display, a box up over it
