@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -348,6 +349,11 @@ void UseOnlyRootsOwnEnvironment() {
         }
         if (kept == value)
             continue;
+        // The settings named outright: whoever meant them is told that root's own are used instead.
+        if (name == "QRT_HOME")
+            std::fprintf(stderr,
+                         "%s: run as root, QRT_HOME \"%s\" is not root's alone; root's own settings are used\n",
+                         program_invocation_short_name, value.c_str());
         if (!kept.empty())
             setenv(name.c_str(), kept.c_str(), 1);
         else
