@@ -87,8 +87,10 @@ bool AccessListLetsOthersWrite(const struct stat& folder, int held) {
     std::snprintf(name, sizeof name, "/proc/self/fd/%d", held);
     std::uint8_t list[4096];
     const ssize_t size = getxattr(name, "system.posix_acl_access", list, sizeof list);
+    if (size < 0 && (errno == ENODATA || errno == ENOTSUP))
+        return !GroupIsOwnersAlone(folder.st_gid, folder.st_uid); // no list: the group bits are the group's
     if (size < 0)
-        return errno == ENODATA || errno == ENOTSUP ? !GroupIsOwnersAlone(folder.st_gid, folder.st_uid) : true;
+        return true;
     // A version, then entries of a tag, permissions and an id, all little-endian.
     constexpr std::size_t kHeader = 4;
     constexpr std::size_t kEntry = 8;

@@ -246,7 +246,8 @@ CString GetApplicationDataFolder() {
 
 CString GetWindowsFolder() {
     CString home = Environment("QRT_HOME");
-    return home.empty() || (geteuid() == 0 && !TrustedFromEnvironment(home)) ? GetApplicationDataFolder() : home;
+    const bool taken = !home.empty() && (geteuid() != 0 || TrustedFromEnvironment(home));
+    return taken ? home : GetApplicationDataFolder();
 }
 
 CString GetFontsFolder() {
@@ -309,7 +310,8 @@ CString TrustedEntries(const CString& value, const char* separators, bool progra
         if (programs) {
             // A program named without a folder is found through PATH, judged on its own.
             const CString program = entry.substr(0, entry.find(' '));
-            trusted = !entry.empty() && (program.find('/') == CString::npos || TrustedFromEnvironment(program));
+            trusted =
+                !entry.empty() && (program.find('/') == CString::npos || TrustedFromEnvironment(program));
         }
         if (trusted)
             kept += (kept.empty() ? "" : CString(1, separators[0])) + entry;
@@ -325,6 +327,7 @@ CString TrustedEntries(const CString& value, const char* separators, bool progra
 void UseOnlyRootsOwnEnvironment() {
     if (geteuid() != 0)
         return;
+    const CString givenHome = Environment("HOME");
     std::vector<std::pair<CString, CString>> variables;
     for (char** entry = environ; entry && *entry; ++entry)
         if (const char* equals = std::strchr(*entry, '='))
@@ -352,18 +355,19 @@ void UseOnlyRootsOwnEnvironment() {
         // The settings named outright: whoever meant them is told that root's own are used instead.
         if (name == "QRT_HOME")
             std::fprintf(stderr,
-                         "%s: run as root, QRT_HOME \"%s\" is not root's alone; root's own settings are used\n",
+                         "%s: run as root, QRT_HOME \"%s\" is not root's alone; root's own settings are "
+                         "used\n",
                          program_invocation_short_name, value.c_str());
         if (!kept.empty())
             setenv(name.c_str(), kept.c_str(), 1);
         else
             unsetenv(name.c_str());
     }
-    if (const CString home = Environment("HOME"); !TrustedFromEnvironment(home)) {
+    if (Environment("HOME").empty()) {
         // Her display stays open to root: the display's key, which X looks for in the home folder, is
         // only read.
-        if (const CString key = Join(home, ".Xauthority");
-            IsAbsolute(home) && Environment("XAUTHORITY").empty() && access(key.c_str(), R_OK) == 0)
+        if (const CString key = Join(givenHome, ".Xauthority");
+            IsAbsolute(givenHome) && Environment("XAUTHORITY").empty() && access(key.c_str(), R_OK) == 0)
             setenv("XAUTHORITY", key.c_str(), 1);
         setenv("HOME", RootsHome().c_str(), 1);
     }

@@ -200,7 +200,11 @@ TEST_F(SpecialFolders, RootKeepsOnlyWhatItOwnsOfTheEnvironment) {
     };
     for (const auto& c : cases)
         Set(c.name, c.given.c_str());
+    // Her display's key, which X would have found in her home, is only read: her display stays open.
+    qrt::test::WriteFile(hers + "/.Xauthority", "key");
+    Set("XAUTHORITY", nullptr);
     UseOnlyRootsOwnEnvironment();
+    EXPECT_STREQ(std::getenv("XAUTHORITY"), (hers + "/.Xauthority").c_str());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const char* value = std::getenv(c.name);

@@ -420,7 +420,8 @@ QRT_TEST_CHILD(ToolkitWithHerEnvironment) {
         return 12;
     const std::string told = args.at(1);
     HANDLE ended = nullptr;
-    if (LaunchWatchedProgram({"/bin/sh", "-c", "printf %s \"$HOME\" > \"$0\"", told}, &ended) != kLaunchStarted ||
+    const CStringArray program = {"/bin/sh", "-c", "printf %s \"$HOME\" > \"$0\"", told};
+    if (LaunchWatchedProgram(program, &ended) != kLaunchStarted ||
         WaitForSingleObject(ended, static_cast<DWORD>(qrt::test::Scaled(10000))) != WAIT_OBJECT_0)
         return 13;
     const struct passwd* root = getpwuid(0);
@@ -434,7 +435,8 @@ TEST(Toolkit, RunAsRootItTakesNothingOfAnotherUsersEnvironment) {
     std::filesystem::create_directories(hers);
     ASSERT_EQ(chown(hers.c_str(), 40002, 40002), 0);
     ASSERT_EQ(chmod(hers.c_str(), 0777), 0);
-    EXPECT_EQ(qrt::test::RunChild("ToolkitWithHerEnvironment", {hers, qrt::test::TestHome() + "/home-told"}), 0);
+    const std::string told = qrt::test::TestHome() + "/home-told";
+    EXPECT_EQ(qrt::test::RunChild("ToolkitWithHerEnvironment", {hers, told}), 0);
     EXPECT_TRUE(std::filesystem::is_empty(hers));
 }
 
