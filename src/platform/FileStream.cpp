@@ -111,7 +111,7 @@ BOOL FileStream::Open(LPCSTR name, Mode mode, DWORD newFileMode, Special special
             return TRUE;
         }
         // Written in place: the file that was judged, or nothing.
-        if (const CString refused = RefusalToWriteInPlace(found, path.FolderStatus()); !refused.empty())
+        if (const CString refused = RefusalToWriteInPlace(found, path); !refused.empty())
             return Fail(EACCES, ERROR_ACCESS_DENIED, refused);
         if (found.st_mode & (S_ISUID | S_ISGID))
             return Fail(EACCES, ERROR_ACCESS_DENIED, "a set-user-ID or set-group-ID file");

@@ -2,9 +2,10 @@
 // a file. It makes FileReplacement's decisions (FileSystem.h) on what it holds open, never on a second
 // look at the name:
 // - in a folder that other users may write to (/tmp, sticky or not, or writable by a group others are
-//   in) a symbolic link, in any part of the name, is followed only when the process or the folder's owner
-//   made it, a file, pipe or device is written only when the process or the folder's owner made it, and
-//   a file with more than one name is not written in place; elsewhere links are followed;
+//   in, or by users or groups its access list names) a symbolic link, in any part of the name, is
+//   followed only when the process or the folder's owner made it, a file, pipe or device is written only
+//   when the process or the folder's owner made it, and a file with more than one name is not written
+//   in place nor replaced; elsewhere links are followed;
 // - a file is created exclusively in the folder held open, never through a link planted at its name;
 // - a file written in place is the one that was judged: it is opened without following a link and
 //   checked to be the same file, and one with set-user-ID or set-group-ID bits is refused;

@@ -367,7 +367,11 @@ BOOL FileReplacement::Begin(HeldPath& path, DWORD newFileMode) {
             return Fail(EACCES, ERROR_ACCESS_DENIED, "not a file but a device, a pipe or a socket");
         // Decided before a byte is written: another user's file in a shared folder is not the process's to
         // take over, nor to hand the data to.
-        if (const CString refused = RefusalInSharedFolder(replaced, path.FolderStatus()); !refused.empty())
+        // Nor is a second name there, which anyone who may write the folder may have made for a file whose
+        // mode and group the replacement would then take.
+        if (const CString refused = S_ISREG(replaced.st_mode) ? RefusalToWriteInPlace(replaced, path)
+                                                              : RefusalInSharedFolder(replaced, path);
+            !refused.empty())
             return Fail(EACCES, ERROR_ACCESS_DENIED, refused);
         // A link kept as the last part (LinkAtName::Replace) goes; nothing of the file it names is kept.
         if (S_ISREG(replaced.st_mode)) {
@@ -599,7 +603,7 @@ BOOL AppendToFile(LPCSTR path, std::string_view bytes, BOOL create) {
             return fail(ELOOP, "a link, which a log is never written through");
         if (S_ISDIR(found.st_mode))
             return fail(EISDIR, "a folder, not a file");
-        if (const CString refused = RefusalToWriteInPlace(found, held.FolderStatus()); !refused.empty())
+        if (const CString refused = RefusalToWriteInPlace(found, held); !refused.empty())
             return fail(EACCES, refused);
         if (found.st_mode & (S_ISUID | S_ISGID))
             return fail(EACCES, "a set-user-ID or set-group-ID file");

@@ -66,12 +66,14 @@ class HeldPath;
 // which make the same decisions, on what they hold open, never on a second look at the name:
 // - a symbolic link is followed to the file it names (a dangling one to the file it would name), and the
 //   link stays. In a folder that other users may write to (/tmp, sticky or not, or writable by a group
-//   others are in) a link is followed only when the process made it or the folder's owner did, as the
-//   kernel's rule for sticky folders says; this holds for every part of the name, the folders on the way
-//   too. Anywhere else links are followed;
+//   others are in, or by users or groups its access list names) a link is followed only when the process
+//   made it or the folder's owner did, as the kernel's rule for sticky folders says; this holds for every
+//   part of the name, the folders on the way too. Anywhere else links are followed;
 // - a file (or a link kept at the name) in such a folder that neither the process nor the folder's owner
 //   made is refused (ERROR_ACCESS_DENIED, Reason says why), as the kernel's rule for sticky folders
-//   refuses to open it: what the process writes must not become another user's;
+//   refuses to open it: what the process writes must not become another user's; so is a file there with
+//   more than one name, which anyone who may write the folder may have made for a file they could not
+//   write themselves, whose mode and group the new file would take;
 // - the new file takes the permission bits of the file it replaces, never its set-user-ID, set-group-ID
 //   and sticky bits, and its owner and group where the process may set them (Notice then says what could
 //   not be kept, for the user); a file that is not there yet takes the given mode less the umask;

@@ -2,6 +2,8 @@
 #include "platform/HeldPath.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -75,17 +78,59 @@ bool GroupIsOwnersAlone(gid_t group, uid_t owner) {
     return alone && (result == 0 || result == ENOENT);
 }
 
+// Whether the folder's access list lets anyone but its owner write: a named user with write, or a group
+// (the folder's own or a named one) with write that others may be in. Only asked when the group bits, which
+// then stand for the list's mask, allow writing: without that no entry of the list may write.
+bool AccessListLetsOthersWrite(const struct stat& folder, int held) {
+    // The held folder is an O_PATH descriptor, which the attribute calls refuse; its name in /proc is not.
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", held);
+    std::uint8_t list[4096];
+    const ssize_t size = getxattr(name, "system.posix_acl_access", list, sizeof list);
+    if (size < 0 && (errno == ENODATA || errno == ENOTSUP))
+        return !GroupIsOwnersAlone(folder.st_gid, folder.st_uid); // no list: the group bits are the group's
+    if (size < 0)
+        return true;
+    // A version, then entries of a tag, permissions and an id, all little-endian.
+    constexpr std::size_t kHeader = 4;
+    constexpr std::size_t kEntry = 8;
+    const auto number = [&list](std::size_t at, std::size_t bytes) {
+        std::uint32_t value = 0;
+        for (std::size_t i = bytes; i-- > 0;)
+            value = value << 8 | list[at + i];
+        return value;
+    };
+    if (size < static_cast<ssize_t>(kHeader) || (static_cast<std::size_t>(size) - kHeader) % kEntry != 0 ||
+        number(0, 4) != 2)
+        return true; // what cannot be read counts as others
+    constexpr std::uint32_t kUser = 0x02, kGroupObject = 0x04, kGroup = 0x08, kWrite = 0x02;
+    for (std::size_t at = kHeader; at < static_cast<std::size_t>(size); at += kEntry) {
+        const std::uint32_t tag = number(at, 2);
+        const std::uint32_t id = number(at + 4, 4);
+        if (!(number(at + 2, 2) & kWrite))
+            continue;
+        if (tag == kUser && id != folder.st_uid)
+            return true;
+        if (tag == kGroupObject && !GroupIsOwnersAlone(folder.st_gid, folder.st_uid))
+            return true;
+        if (tag == kGroup && !GroupIsOwnersAlone(static_cast<gid_t>(id), folder.st_uid))
+            return true;
+    }
+    return false;
+}
+
 // A folder that users other than its owner may write to: open to all (sticky or not), or to a group that
-// others may be in. There another user may plant a link or a file, or a second name of one.
-bool OthersMayWrite(const struct stat& folder) {
+// others may be in, or to other users or groups its access list names. There another user may plant a
+// link or a file, or a second name of one.
+bool OthersMayWrite(const struct stat& folder, int held) {
     if (folder.st_mode & S_IWOTH)
         return true;
-    return (folder.st_mode & S_IWGRP) && !GroupIsOwnersAlone(folder.st_gid, folder.st_uid);
+    return (folder.st_mode & S_IWGRP) && AccessListLetsOthersWrite(folder, held);
 }
 
 // The kernel's rule for links where others may write: another user's link there is a trap.
-bool MayFollow(const struct stat& link, const struct stat& folder) {
-    return link.st_uid == geteuid() || folder.st_uid == link.st_uid || !OthersMayWrite(folder);
+bool MayFollow(const struct stat& link, const struct stat& folder, int held) {
+    return link.st_uid == geteuid() || folder.st_uid == link.st_uid || !OthersMayWrite(folder, held);
 }
 
 int OpenFolderOf(const CString& name) {
@@ -104,8 +149,8 @@ CString JoinPath(const CString& folder, const CString& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-CString RefusalInSharedFolder(const struct stat& file, const struct stat& folder) {
-    if (file.st_uid == geteuid() || file.st_uid == folder.st_uid || !OthersMayWrite(folder))
+CString RefusalInSharedFolder(const struct stat& file, const HeldPath& path) {
+    if (file.st_uid == geteuid() || file.st_uid == path.FolderStatus().st_uid || !path.FolderIsShared())
         return {};
     if (S_ISLNK(file.st_mode))
         return "a link that another user made in a shared folder";
@@ -113,12 +158,12 @@ CString RefusalInSharedFolder(const struct stat& file, const struct stat& folder
                                  : "a pipe or device that another user made in a shared folder";
 }
 
-CString RefusalToWriteInPlace(const struct stat& file, const struct stat& folder) {
-    if (CString refused = RefusalInSharedFolder(file, folder); !refused.empty())
+CString RefusalToWriteInPlace(const struct stat& file, const HeldPath& path) {
+    if (CString refused = RefusalInSharedFolder(file, path); !refused.empty())
         return refused;
     // Who made a second name cannot be seen: a hard link belongs to its file's owner, whoever made it.
     // Where others may write, any of them may have made it (the kernel stops that only when told to).
-    if (!S_ISDIR(file.st_mode) && file.st_nlink > 1 && OthersMayWrite(folder))
+    if (!S_ISDIR(file.st_mode) && file.st_nlink > 1 && path.FolderIsShared())
         return "a file with more than one name in a shared folder (another user may have made this one)";
     return {};
 }
@@ -136,6 +181,7 @@ HeldPath& HeldPath::operator=(HeldPath&& other) noexcept {
         Close();
         m_folder = std::exchange(other.m_folder, -1);
         m_folderStatus = other.m_folderStatus;
+        m_folderShared = other.m_folderShared;
         m_status = other.m_status;
         m_name = std::move(other.m_name);
         m_target = std::move(other.m_target);
@@ -166,6 +212,7 @@ bool HeldPath::Fail(int errnoValue, const CString& reason) {
 bool HeldPath::Walk(const CString& name, LastLink lastLink) {
     Close();
     m_folderStatus = {};
+    m_folderShared = false;
     m_status = {};
     m_name.clear();
     m_target.clear();
@@ -193,6 +240,7 @@ bool HeldPath::Walk(const CString& name, LastLink lastLink) {
             return Fail(errno);
         const int held = openat(m_folder, part.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (held < 0 && errno == ENOENT && last) {
+            m_folderShared = OthersMayWrite(m_folderStatus, m_folder);
             m_name = part.name;
             m_target = JoinPath(folderText, part.name);
             return true;
@@ -206,7 +254,7 @@ bool HeldPath::Walk(const CString& name, LastLink lastLink) {
             return Fail(error);
         }
         if (S_ISLNK(status.st_mode) && !(last && lastLink == LastLink::Keep)) {
-            if (!MayFollow(status, m_folderStatus)) {
+            if (!MayFollow(status, m_folderStatus, m_folder)) {
                 close(held);
                 return Fail(EACCES, "a link that another user made in a shared folder");
             }
@@ -245,6 +293,7 @@ bool HeldPath::Walk(const CString& name, LastLink lastLink) {
         }
         if (last) {
             close(held);
+            m_folderShared = OthersMayWrite(m_folderStatus, m_folder);
             m_name = part.name;
             m_target = JoinPath(folderText, part.name);
             m_status = status;

@@ -5,13 +5,14 @@
 //
 // The rules are the kernel's own protections for folders that everyone may write to and only owners
 // may delete from (as /tmp), applied whether or not the kernel applies them, and to every folder that
-// users other than its owner may write to, sticky or not:
+// users other than its owner may write to, sticky or not, by its mode or by its access list:
 // - a symbolic link there is followed only when the process made it or the folder's owner did; this
 //   holds for every part of the name, the folders on the way as well as the file;
 // - a file there (or a pipe, or a device) is opened or replaced only when the process made it or the
 //   folder's owner did;
-// - a file with more than one name there is not written in place: anyone who may write the folder may
-//   have made that name for a file they could not write themselves.
+// - a file with more than one name there is neither written in place nor replaced: anyone who may write
+//   the folder may have made that name for a file they could not write themselves, and a replacement
+//   would take that file's mode and group.
 #pragma once
 
 #include <sys/stat.h>
@@ -37,6 +38,8 @@ public:
     // The folder that holds the file, open for use as the folder of openat, renameat and the like.
     int Folder() const { return m_folder; }
     const struct stat& FolderStatus() const { return m_folderStatus; }
+    // Whether users other than the folder's owner may write to it: by its mode, or by its access list.
+    bool FolderIsShared() const { return m_folderShared; }
     // The file's name in that folder.
     const CString& Name() const { return m_name; }
     // The name with the links of its last part followed, for the user (links on the way stay as named).
@@ -55,6 +58,7 @@ private:
 
     int m_folder = -1;
     struct stat m_folderStatus {};
+    bool m_folderShared = false;
     struct stat m_status {};
     CString m_name;
     CString m_target;
@@ -63,13 +67,13 @@ private:
     CString m_reason;
 };
 
-// Why the process may not write into, or replace, the file (or link) of that status in the folder of that
-// status: its owner is neither the process nor the folder's owner, in a folder that others may write to;
+// Why the process may not write into, or replace, the file (or link) of that status in the folder the walk
+// holds: its owner is neither the process nor the folder's owner, in a folder that others may write to;
 // empty when it may.
-CString RefusalInSharedFolder(const struct stat& file, const struct stat& folder);
+CString RefusalInSharedFolder(const struct stat& file, const HeldPath& path);
 // The same for writing into the file as it is (appending, cutting), which also refuses a file with more
 // than one name in a folder that others may write to.
-CString RefusalToWriteInPlace(const struct stat& file, const struct stat& folder);
+CString RefusalToWriteInPlace(const struct stat& file, const HeldPath& path);
 
 // The system's words for an errno value ("No such file or directory").
 CString SystemWordsFor(int errnoValue);

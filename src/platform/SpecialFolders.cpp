@@ -5,14 +5,19 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -47,10 +52,16 @@ CString Parent(const CString& path) {
     return slash == CString::npos || slash == 0 ? CString("/") : path.substr(0, slash);
 }
 
-// Run as root, a folder the environment names is taken only when no other user owns it or may write to
-// it, nor owns a folder above it or may move it away (as named, or where the links on the way lead):
-// sudo -E hands root the environment of the user who ran it, and with it her HOME, TMPDIR and XDG
-// folders, where she could swap in what root then writes through. A name that is no folder, or not
+// Another user's, or one others may write to (a link's own mode says nothing).
+bool OthersHold(const struct stat& status) {
+    return status.st_uid != 0 || (!S_ISLNK(status.st_mode) && (status.st_mode & (S_IWGRP | S_IWOTH)));
+}
+
+// Run as root, a folder (or file) the environment names is taken only when no other user owns it or may
+// write to it, nor owns a folder above it or may move it away (as named, or where the links on the way
+// lead): sudo -E hands root the environment of the user who ran it, and with it her HOME, TMPDIR and XDG
+// folders, where she could swap in what root then writes through. A name is judged by what it leads to as
+// well: a link of root's may lead to a folder open to all (/var/lock). A name that is no folder, or not
 // there, is taken: it fails, or is made by root, as it would; unless another user may make it first.
 bool TrustedFromEnvironment(const CString& folder) {
     if (!IsAbsolute(folder))
@@ -61,8 +72,9 @@ bool TrustedFromEnvironment(const CString& folder) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     struct stat status {};
-    if (lstat(path.c_str(), &status) == 0 &&
-        (status.st_uid != 0 || (S_ISDIR(status.st_mode) && (status.st_mode & (S_IWGRP | S_IWOTH)))))
+    if (lstat(path.c_str(), &status) == 0 && OthersHold(status))
+        return false;
+    if (stat(path.c_str(), &status) == 0 && OthersHold(status))
         return false;
     // A name not there yet is hers to make first wherever others may write, sticky or not (/tmp/x).
     for (CString missing = path; lstat(missing.c_str(), &status) != 0 && missing != "/";) {
@@ -78,15 +90,26 @@ bool TrustedFromEnvironment(const CString& folder) {
         if (above == "/")
             break;
     }
+    // The folders above what the name leads to (above where it would be, when it is not there yet).
     char resolved[PATH_MAX];
-    if (realpath(Parent(path).c_str(), resolved))
-        for (CString above = resolved;; above = Parent(above)) {
+    if (realpath(path.c_str(), resolved) || realpath(Parent(path).c_str(), resolved))
+        for (CString above = Parent(resolved);; above = Parent(above)) {
             if (!AboveRootsFolder(above).empty())
                 return false;
             if (above == "/")
                 break;
         }
     return true;
+}
+
+CString RootsHome() {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(0, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+        IsAbsolute(found->pw_dir))
+        return found->pw_dir;
+    return "/root";
 }
 
 // The home folder from the environment, else (or, run as root, when it is not root's alone) from the
@@ -223,7 +246,8 @@ CString GetApplicationDataFolder() {
 
 CString GetWindowsFolder() {
     CString home = Environment("QRT_HOME");
-    return home.empty() ? GetApplicationDataFolder() : home;
+    const bool taken = !home.empty() && (geteuid() != 0 || TrustedFromEnvironment(home));
+    return taken ? home : GetApplicationDataFolder();
 }
 
 CString GetFontsFolder() {
@@ -250,12 +274,105 @@ CString GetPrivateTempFolder() {
     return folder;
 }
 
-void DropUntrustedTemporaryFolders() {
+namespace {
+
+// How a variable names what root would use: not at all, as one folder or file, as a list of them
+// separated by colons (or spaces too), or as programs whose names may hold a folder.
+enum class Naming { Nothing, One, List, ListOrWords, Programs };
+
+Naming NamingOf(const CString& name, const CString& value) {
+    if (name == "HOME" || name == "QRT_HOME" || name == "TMPDIR")
+        return Naming::One;
+    if (name == "PATH" || name == "LD_LIBRARY_PATH")
+        return Naming::List;
+    if (name == "LD_PRELOAD")
+        return Naming::ListOrWords;
+    if (name == "BROWSER" || name == "VISUAL" || name == "EDITOR")
+        return Naming::Programs;
+    // The desktop's folders, and the toolkit's plug-in, platform and other paths: those that name one.
+    if ((name.rfind("XDG_", 0) == 0 || name.rfind("QT_", 0) == 0 || name.rfind("QML", 0) == 0) &&
+        IsAbsolute(value)) {
+        const bool list = name.size() > 5 && (name.compare(name.size() - 5, 5, "_DIRS") == 0 ||
+                                              name.compare(name.size() - 5, 5, "_PATH") == 0);
+        return list ? Naming::List : Naming::One;
+    }
+    return Naming::Nothing;
+}
+
+// The entries of a list that root may use, in their order.
+CString TrustedEntries(const CString& value, const char* separators, bool programs) {
+    CString kept;
+    size_t start = 0;
+    while (start <= value.size()) {
+        const size_t end = value.find_first_of(separators, start);
+        const CString entry = value.substr(start, end == CString::npos ? CString::npos : end - start);
+        bool trusted = TrustedFromEnvironment(entry);
+        if (programs) {
+            // A program named without a folder is found through PATH, judged on its own.
+            const CString program = entry.substr(0, entry.find(' '));
+            trusted =
+                !entry.empty() && (program.find('/') == CString::npos || TrustedFromEnvironment(program));
+        }
+        if (trusted)
+            kept += (kept.empty() ? "" : CString(1, separators[0])) + entry;
+        if (end == CString::npos)
+            break;
+        start = end + 1;
+    }
+    return kept;
+}
+
+} // namespace
+
+void UseOnlyRootsOwnEnvironment() {
     if (geteuid() != 0)
         return;
-    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"})
-        if (const CString value = Environment(name); !value.empty() && !TrustedFromEnvironment(value))
-            unsetenv(name);
+    const CString givenHome = Environment("HOME");
+    std::vector<std::pair<CString, CString>> variables;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (const char* equals = std::strchr(*entry, '='))
+            variables.emplace_back(CString(*entry, static_cast<size_t>(equals - *entry)), equals + 1);
+    for (const auto& [name, value] : variables) {
+        CString kept;
+        switch (NamingOf(name, value)) {
+        case Naming::Nothing:
+            continue;
+        case Naming::One:
+            kept = TrustedFromEnvironment(value) ? value : CString();
+            break;
+        case Naming::List:
+            kept = TrustedEntries(value, ":", false);
+            break;
+        case Naming::ListOrWords:
+            kept = TrustedEntries(value, ": \t", false);
+            break;
+        case Naming::Programs:
+            kept = TrustedEntries(value, name == "BROWSER" ? ":" : "\n", true);
+            break;
+        }
+        if (kept == value)
+            continue;
+        // The settings named outright: whoever meant them is told that root's own are used instead.
+        if (name == "QRT_HOME")
+            std::fprintf(stderr,
+                         "%s: run as root, QRT_HOME \"%s\" is not root's alone; root's own settings are "
+                         "used\n",
+                         program_invocation_short_name, value.c_str());
+        if (!kept.empty())
+            setenv(name.c_str(), kept.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    if (Environment("HOME").empty()) {
+        // Her display stays open to root: the display's key, which X looks for in the home folder, is
+        // only read.
+        if (const CString key = Join(givenHome, ".Xauthority");
+            IsAbsolute(givenHome) && Environment("XAUTHORITY").empty() && access(key.c_str(), R_OK) == 0)
+            setenv("XAUTHORITY", key.c_str(), 1);
+        setenv("HOME", RootsHome().c_str(), 1);
+    }
+    if (Environment("PATH").empty())
+        setenv("PATH", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", 1);
 }
 
 BOOL CreatePrivateFolderPath(const CString& path) {

@@ -8,12 +8,12 @@
 // answer the path whether or not it exists, and create it only when asked; whoever writes into a
 // folder creates it (private folders with mode 0700).
 //
-// Run as root, a folder from HOME, TMPDIR or an XDG variable is taken only when no other user owns it or
-// may write to it, nor owns a folder above it or may write to one that is not sticky (as named, or where
-// the links lead), nor could make it first (not there yet, where others may write); otherwise root's own
-// home from the password database (or /tmp for TMPDIR) stands in, as though the variable were not set.
-// QRT_HOME is taken as named: the programs that keep root's settings refuse it themselves
-// (UntrustedByRoot) when it is not root's alone.
+// Run as root, a folder from HOME, QRT_HOME, TMPDIR or an XDG variable is taken only when no other user
+// owns it or may write to it, nor owns a folder above it or may write to one that is not sticky (as
+// named, or where the links lead: a name is judged by the folder it leads to), nor could make it first
+// (not there yet, where others may write); otherwise root's own home from the password database (or /tmp
+// for TMPDIR) stands in, as though the variable were not set. Every program drops such variables from
+// its environment before anything reads them (UseOnlyRootsOwnEnvironment).
 #pragma once
 
 #include "platform/Types.h"
@@ -49,9 +49,14 @@ CString GetFontsFolder();
 // by this user; a folder of ours with a wider mode is narrowed back to 0700. "" with the last error set
 // when no such folder can be had.
 CString GetPrivateTempFolder();
-// Run as root, drops from the environment a TMPDIR or XDG_RUNTIME_DIR that the rules above pass over, so
-// that the toolkit's own temporary and runtime folders, and the programs started, stay in root's.
-void DropUntrustedTemporaryFolders();
+// Run as root (sudo -E, su -p), keeps of the environment only what names root's own folders and files by
+// the rules above, before the toolkit or anything else reads it: HOME (else root's home from the password
+// database), QRT_HOME, TMPDIR, the XDG folders and lists, the toolkit's plug-in, platform and other
+// paths, PATH, the loader's LD_LIBRARY_PATH and LD_PRELOAD, and the programs BROWSER, VISUAL and EDITOR
+// name with a folder. A variable is dropped, or a list keeps its other entries (PATH, emptied, becomes
+// the system's). The programs started then get the same. Every program calls it first; a program not
+// run as root is left as it is.
+void UseOnlyRootsOwnEnvironment();
 
 // Why a program run as root may not keep its settings in the folder, where another user could put or
 // change what root reads and writes: the folder is a link or no folder, is not root's, or another user

@@ -308,8 +308,9 @@ TEST(LpdProgram, WithoutADisplayTheSpoolQuestionDeletesNothing) {
         EXPECT_TRUE(fs::exists(file)) << file;
 }
 
-// Run as root with a settings folder another user owns, the server refuses to start before it touches
-// anything there: a link she put at the name of its table of registered names leaves root's file whole.
+// Run as root with a settings folder another user owns (her QRT_HOME, kept by sudo -E), the server takes
+// root's own settings instead and touches nothing there: a link she put at the name of its table of
+// registered names leaves root's file whole.
 TEST(LpdProgram, AsRootItTouchesNothingInASettingsFolderAnotherUserOwns) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root: the server checks its settings folder only when run as root";
@@ -323,15 +324,15 @@ TEST(LpdProgram, AsRootItTouchesNothingInASettingsFolderAnotherUserOwns) {
     ASSERT_EQ(lchown(planted.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
     ASSERT_EQ(lchown((root / "settings").c_str(), qrt::test::kHer, qrt::test::kHer), 0);
 
+    // Root's own settings: the test's.
+    const int port = StoreLoopbackServer(root / "spool").port;
     const std::string home = std::getenv("QRT_HOME");
     setenv("QRT_HOME", (root / "settings").c_str(), 1);
     StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
     setenv("QRT_HOME", home.c_str(), 1);
     ASSERT_GT(server.pid, 0);
-    int status = -1;
-    ASSERT_TRUE(WaitFor([&] { return waitpid(server.pid, &status, WNOHANG) == server.pid; }, 600));
-    server.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_TRUE(WaitFor([&] { return Accepts(port); }, 1200));
+    server.Stop();
     EXPECT_EQ(qrt::test::ReadFile(roots), "root's");
     EXPECT_TRUE(fs::is_symlink(planted));
     EXPECT_FALSE(fs::exists(root / "settings" / "registry.db"));

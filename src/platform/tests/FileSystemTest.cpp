@@ -394,6 +394,8 @@ TEST_F(FileSystem, ASaveKeepsOnlyWhatItsUserCouldHaveMadeThere) {
         {"root over her file in an open folder", kRoot, "open", kHer, 0644, kShared},
         {"root over its set-ID file in an open folder", kRoot, "open", kRoot, 06755, "saved 0:0 755"},
         {"root over her file in a folder her group may write", kRoot, "crew", kHer, 0644, kShared},
+        {"root over her file in a folder its access list lets her write", kRoot, "listed", kHer, 0666,
+         kShared},
         {"root over her file in a folder of root's own group", kRoot, "team", kHer, 0644,
          "saved 40002:40002 644"},
         {"a user over root's file in an open folder", kMe, "open", kRoot, 0666, "saved 40001:40001 666"},
@@ -401,6 +403,8 @@ TEST_F(FileSystem, ASaveKeepsOnlyWhatItsUserCouldHaveMadeThere) {
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.folder == std::string("listed") && !folders.accessLists)
+            continue;
         const std::string path = folders[c.folder] + "/file" + std::to_string(++number);
         WriteFile(path, "old");
         ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
@@ -438,6 +442,51 @@ TEST_F(FileSystem, ASaveKeepsOnlyWhatItsUserCouldHaveMadeThere) {
             EXPECT_NE(entry.path().filename().string().rfind(".qrt-", 0), 0u) << entry.path();
 }
 
+// A second name in a folder others may write to may be hers, made for a file she may write but not
+// replace: a whole-file save there is refused, leaving the file, its mode and its group as they were,
+// rather than giving root's data the linked file's mode and group. Elsewhere a second name is saved
+// through as any name, keeping the file's mode and group.
+TEST_F(FileSystem, AWholeFileSaveOverASecondNameInASharedFolderIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give a file another user's group";
+    const SharedFolders folders;
+    const std::string secondName =
+        "a file with more than one name in a shared folder (another user may have made this one)";
+    const struct {
+        const char* folder;
+        mode_t mode;
+        bool saved;
+    } cases[] = {
+        {"tmp", 0666, false},     {"tmp", 0660, false},    {"open", 0660, false}, {"crew", 0660, false},
+        {"listed", 0660, false}, {"private", 0660, true},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::string n = std::to_string(++number);
+        SCOPED_TRACE(std::string(c.folder) + " " + n);
+        if (c.folder == std::string("listed") && !folders.accessLists)
+            continue;
+        const std::string file = folders["private"] + "/linked" + n;
+        WriteFile(file, "linked");
+        ASSERT_EQ(chown(file.c_str(), kRoot, kHer), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        const std::string name = folders[c.folder] + "/rules" + n + ".zzr";
+        ASSERT_EQ(link(file.c_str(), name.c_str()), 0);
+        EXPECT_EQ(WriteFileReplacing(name.c_str(), "root's rules") != FALSE, c.saved);
+        struct stat st {};
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, kHer);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.saved) {
+            EXPECT_EQ(ReadFile(name), "root's rules");
+            continue;
+        }
+        EXPECT_EQ(FileErrorReason(), secondName);
+        EXPECT_EQ(ReadFile(name), "linked");
+        EXPECT_EQ(st.st_nlink, 2u);
+    }
+}
+
 // A link is followed where the kernel's rule for sticky world-writable folders would follow it, applied to
 // every folder others may write to (sticky or not), whether it stands for the file or for a folder on the
 // way: anywhere but in such a folder, or when its owner is the saver or the folder's. A link kept as the
@@ -456,10 +505,12 @@ TEST_F(FileSystem, LinksInSharedFoldersAreFollowedOnlyAsTheKernelRuleSays) {
         {"tmp", kRoot, true, true},  {"hers", kHer, false, true}, {"hers", kHer, true, true},
         {"team", kHer, false, true}, {"open", kHer, true, false}, {"open", kHer, false, false},
         {"crew", kHer, false, false}, {"crew", kHer, true, false}, {"crew", kRoot, false, true},
-        {"open", kRoot, true, true},
+        {"open", kRoot, true, true}, {"listed", kHer, false, false}, {"listed", kHer, true, false},
     };
     int number = 0;
     for (const auto& c : cases) {
+        if (c.folder == std::string("listed") && !folders.accessLists)
+            continue;
         const std::string n = std::to_string(++number);
         SCOPED_TRACE(std::string(c.folder) + (c.forFolder ? " folder link " : " file link ") + n);
         // What the link leads to is root's alone.
@@ -636,7 +687,7 @@ TEST_F(FileSystem, AppendsInSharedFoldersWriteOnlyWhatTheirWriterCouldHaveMade) 
     };
     std::filesystem::create_symlink(folders["private"], folders["tmp/her-folder-link"]);
     hers("tmp/her-folder-link");
-    for (const char* name : {"tmp/her-log", "open/her-log", "crew/her-log"}) {
+    for (const char* name : {"tmp/her-log", "open/her-log", "crew/her-log", "listed/her-log"}) {
         WriteFile(folders[name], "hers");
         hers(name);
     }
@@ -660,6 +711,8 @@ TEST_F(FileSystem, AppendsInSharedFoldersWriteOnlyWhatTheirWriterCouldHaveMade) 
         {"into her log in /tmp", kRoot, "tmp/her-log", herFile},
         {"into her log in an open folder", kRoot, "open/her-log", herFile},
         {"into her log in a folder her group may write", kRoot, "crew/her-log", herFile},
+        {"into her log in a folder its access list lets her write", kRoot, "listed/her-log",
+         folders.accessLists ? herFile : std::string("yes")},
         {"into a second name of root's log in /tmp", kRoot, "tmp/second-name", secondName},
         {"into a second name of root's log in an open folder", kRoot, "open/second-name", secondName},
         {"into a set-user-ID file", kRoot, "tmp/set-id", "a set-user-ID or set-group-ID file"},
@@ -678,8 +731,10 @@ TEST_F(FileSystem, AppendsInSharedFoldersWriteOnlyWhatTheirWriterCouldHaveMade) 
                   c.outcome);
     }
     EXPECT_EQ(ReadFile(target), "root's");
-    for (const char* name : {"tmp/her-log", "open/her-log", "crew/her-log"})
-        EXPECT_EQ(ReadFile(folders[name]), "hers") << name;
+    for (const char* name : {"tmp/her-log", "open/her-log", "crew/her-log", "listed/her-log"})
+        if (folders.accessLists || name != std::string("listed/her-log")) {
+            EXPECT_EQ(ReadFile(folders[name]), "hers") << name;
+        }
     EXPECT_EQ(ReadFile(folders["tmp/set-id"]), "program");
     EXPECT_EQ(ReadFile(folders["tmp/his-log"]), "his|appended");
     EXPECT_EQ(ReadFile(folders["tmp/his-new-log"]), "|appended");

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 #include <grp.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace qrt::test {
@@ -48,8 +50,9 @@ inline std::string RunAs(uid_t user, const std::function<std::string()>& call) {
 
 // Folders under a fresh one in /tmp that every user may pass through: "tmp" as /tmp is (root's, sticky,
 // world-writable), "hers" (sticky and world-writable, hers), "team" (sticky, writable by root's own group
-// only), "crew" (root's, writable by her group), "open" (world-writable, not sticky) and "private"
-// (root's alone).
+// only), "crew" (root's, writable by her group), "listed" (root's 0770, which its access list lets her
+// write, root's own group only reading), "open" (world-writable, not sticky) and "private" (root's
+// alone). accessLists says whether the file system took the access list.
 struct SharedFolders {
     SharedFolders() {
         char made[] = "/tmp/qrt-users-XXXXXX";
@@ -63,6 +66,20 @@ struct SharedFolders {
         Make("crew", kRoot, 0770, kHer);
         Make("open", kRoot, 0777);
         Make("private", kRoot, 0700);
+        Make("listed", kRoot, 0770);
+        // The attribute as the kernel keeps it: a version, then a tag, permissions and id per entry (user,
+        // named user, group, mask, others), little-endian, in that order.
+        const struct {
+            uint16_t tag, permissions;
+            uint32_t id;
+        } entries[] = {{0x01, 7, ~0u}, {0x02, 7, kHer}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 0, ~0u}};
+        std::string list("\x02\0\0\0", 4);
+        for (const auto& entry : entries)
+            for (const uint32_t value : {uint32_t(entry.tag | entry.permissions << 16), entry.id})
+                for (int shift = 0; shift < 32; shift += 8)
+                    list += static_cast<char>(value >> shift & 0xFF);
+        accessLists =
+            setxattr((*this)["listed"].c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0;
     }
     ~SharedFolders() { std::system(("rm -rf '" + base + "'").c_str()); }
     SharedFolders(const SharedFolders&) = delete;
@@ -78,6 +95,7 @@ struct SharedFolders {
     }
 
     std::string base;
+    bool accessLists = false;
 };
 
 } // namespace qrt::test

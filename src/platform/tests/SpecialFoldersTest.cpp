@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -112,13 +113,16 @@ TEST_F(SpecialFolders, RootTakesNoFolderOfAnotherUserFromTheEnvironment) {
     ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
     const std::string roots = Home() + "/roots-own";
     std::filesystem::create_directories(roots);
+    // A link of root's that leads to a folder open to all (HOME=/var/lock, a link to /run/lock).
+    const std::string lock = Home() + "/lock";
+    std::filesystem::create_directory_symlink(sticky, lock);
     const struct passwd* root = getpwuid(0);
     ASSERT_NE(root, nullptr);
     const std::string rootHome = root->pw_dir;
     Set("QRT_HOME", nullptr);
     Set("XDG_RUNTIME_DIR", nullptr);
 
-    for (const std::string& given : {hers, open + "/x", sticky + "/x", roots}) {
+    for (const std::string& given : {hers, open + "/x", sticky + "/x", lock, roots}) {
         SCOPED_TRACE(given);
         const bool taken = given == roots;
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"})
@@ -138,7 +142,81 @@ TEST_F(SpecialFolders, RootTakesNoFolderOfAnotherUserFromTheEnvironment) {
         EXPECT_EQ(GetPersonalFolder(), taken ? given : rootHome + "/Documents");
         Set("TMPDIR", given.c_str());
         EXPECT_EQ(GetPrivateTempFolder(), (taken ? given : std::string("/tmp")) + "/quorbis-0");
+        Set("QRT_HOME", given.c_str());
+        EXPECT_EQ(GetWindowsFolder(), taken ? given : rootHome + "/.local/share/quorbis");
+        Set("QRT_HOME", nullptr);
     }
+}
+
+// Run as root with another user's environment (sudo -E, su -p), a program keeps of it only what names
+// root's own folders and files, before the toolkit reads its plug-in paths or a program is started with
+// it: her folders, her programs and libraries, and names of hers in a list go; root's own stay, and what
+// names no folder is left alone.
+TEST_F(SpecialFolders, RootKeepsOnlyWhatItOwnsOfTheEnvironment) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make another user's folders";
+    const std::string base = Home() + "/environment";
+    const std::string hers = base + "/her-own";
+    std::filesystem::create_directories(hers);
+    qrt::test::WriteFile(hers + "/program", "#!/bin/sh\nid\n");
+    ASSERT_EQ(chmod((hers + "/program").c_str(), 0755), 0);
+    ASSERT_EQ(chown((hers + "/program").c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+    ASSERT_EQ(chown(hers.c_str(), qrt::test::kHer, qrt::test::kHer), 0);
+    const std::string open = base + "/open-to-all";
+    std::filesystem::create_directories(open);
+    ASSERT_EQ(chmod(open.c_str(), 01777), 0);
+    const std::string lock = base + "/lock";
+    std::filesystem::create_directory_symlink(open, lock);
+    const std::string roots = base + "/roots-own";
+    std::filesystem::create_directories(roots);
+    const std::string rootsProgram = roots + "/program";
+    qrt::test::WriteFile(rootsProgram, "#!/bin/sh\n");
+    ASSERT_EQ(chmod(rootsProgram.c_str(), 0755), 0);
+    const struct passwd* root = getpwuid(0);
+    ASSERT_NE(root, nullptr);
+    const struct {
+        const char* name;
+        std::string given;
+        std::optional<std::string> kept; // nullopt: dropped
+    } cases[] = {
+        {"HOME", hers, std::string(root->pw_dir)},
+        {"QRT_HOME", hers + "/settings", std::nullopt},
+        {"XDG_CONFIG_HOME", lock, std::nullopt},
+        {"XDG_DATA_HOME", roots, roots},
+        {"XDG_DATA_DIRS", hers + ":/usr/share:" + open, std::string("/usr/share")},
+        {"XDG_SESSION_TYPE", "x11", std::string("x11")},
+        {"TMPDIR", open, std::nullopt},
+        {"XDG_RUNTIME_DIR", hers, std::nullopt},
+        {"QT_PLUGIN_PATH", hers + ":" + roots, roots},
+        {"QT_QPA_PLATFORM_PLUGIN_PATH", hers + "/platforms", std::nullopt},
+        {"QML2_IMPORT_PATH", lock + "/qml", std::nullopt},
+        {"QT_QPA_PLATFORM", "offscreen", std::string("offscreen")},
+        {"PATH", hers + ":/usr/bin::.:" + roots, "/usr/bin:" + roots},
+        {"LD_PRELOAD", hers + "/lib.so " + lock + "/lib.so", std::nullopt},
+        {"LD_LIBRARY_PATH", lock, std::nullopt},
+        {"BROWSER", hers + "/program %s:firefox", std::string("firefox")},
+        {"VISUAL", hers + "/program", std::nullopt},
+        {"EDITOR", rootsProgram + " -w", rootsProgram + " -w"},
+    };
+    for (const auto& c : cases)
+        Set(c.name, c.given.c_str());
+    // Her display's key, which X would have found in her home, is only read: her display stays open.
+    qrt::test::WriteFile(hers + "/.Xauthority", "key");
+    Set("XAUTHORITY", nullptr);
+    UseOnlyRootsOwnEnvironment();
+    EXPECT_STREQ(std::getenv("XAUTHORITY"), (hers + "/.Xauthority").c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* value = std::getenv(c.name);
+        EXPECT_EQ(value ? std::optional<std::string>(value) : std::nullopt, c.kept);
+    }
+    // Root's settings are its own: below root's home, or in root's own data folder.
+    EXPECT_EQ(GetUserConfigHome(), std::string(root->pw_dir) + "/.config");
+    EXPECT_EQ(GetWindowsFolder(), roots + "/quorbis");
+    // PATH emptied of her folders is the system's.
+    Set("PATH", hers.c_str());
+    UseOnlyRootsOwnEnvironment();
+    EXPECT_STREQ(std::getenv("PATH"), "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin");
 }
 
 // A lock file is never opened through a link: not in root's own folder, where only root could have put

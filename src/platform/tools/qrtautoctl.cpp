@@ -353,6 +353,7 @@ std::string UsageProblem(const Options& options, const std::vector<std::string>&
 } // namespace
 
 int main(int argc, char** argv) {
+    UseOnlyRootsOwnEnvironment();
     Options options;
     std::vector<std::string> args;
     const auto usage = [](const std::string& problem) {

@@ -165,6 +165,8 @@ void JoinMessageQueue() {
 namespace qrt::ui {
 
 void MakeToolkitApplication(int& argc, char** argv) {
+    // Before the display is opened and the toolkit reads its paths.
+    UseOnlyRootsOwnEnvironment();
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The toolkit aborts a program whose X display does not open (a core dump for a server that is gone
@@ -192,7 +194,6 @@ void MakeToolkitApplication(int& argc, char** argv) {
             std::exit(1);
         }
     }
-    DropUntrustedTemporaryFolders();
     new QApplication(argc, argv);
 }
 
@@ -507,6 +508,7 @@ void AfxPostQuitMessage(int exitCode) {
 }
 
 int AfxWinMain(int argc, char** argv) {
+    UseOnlyRootsOwnEnvironment();
     if (argc > 0 && argv) {
         g_argc = argc;
         g_argv = argv;

@@ -82,6 +82,7 @@ int List(const std::vector<Port>& ports) {
 } // namespace
 
 int main(int argc, char** argv) {
+    UseOnlyRootsOwnEnvironment();
     const char* command = argc > 1 ? argv[1] : "list";
     const bool needsPort = std::strcmp(command, "configure") == 0 || std::strcmp(command, "delete") == 0;
     if (argc > 3 || (needsPort && argc != 3) || (!needsPort && argc > 2) ||

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 #include <QListView>
 #include <QStandardPaths>
 
+#include "platform/ProcessLaunch.h"
 #include "platform/Resources.h"
+#include "platform/Synchronization.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CView.h"
@@ -396,26 +399,45 @@ TEST_F(ShellTest, HelpOpensTheInstalledPageAtTheTopicAndRecordsEveryRequest) {
 
 namespace {
 
-// Run as root with another user's TMPDIR (sudo -E), the toolkit's own temporary and runtime folders
-// ($TMPDIR/runtime-root without XDG_RUNTIME_DIR) stay out of her folder.
-QRT_TEST_CHILD(ToolkitWithHerTemporaryFolder) {
+// Run as root with another user's environment (sudo -E, su -p), the toolkit's own temporary and runtime
+// folders ($TMPDIR/runtime-root without XDG_RUNTIME_DIR) stay out of her folder, the toolkit looks for no
+// plug-ins there, and root's home is root's own, for the toolkit and for the programs started.
+QRT_TEST_CHILD(ToolkitWithHerEnvironment) {
+    const std::string hers = args.at(0);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("TMPDIR", args.at(0).c_str(), 1);
+    for (const char* name : {"TMPDIR", "HOME", "QT_PLUGIN_PATH", "XDG_CONFIG_HOME", "QRT_HOME"})
+        setenv(name, hers.c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
     qrt::ui::EnsureApplication();
+    const QString her = QString::fromStdString(hers);
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QString hers = QString::fromStdString(args.at(0));
-    return QDir::tempPath().startsWith(hers) || runtime.startsWith(hers) ? 10 : 0;
+    if (QDir::tempPath().startsWith(her) || runtime.startsWith(her))
+        return 10;
+    for (const QString& folder : QCoreApplication::libraryPaths())
+        if (folder.startsWith(her))
+            return 11;
+    if (QStandardPaths::writableLocation(QStandardPaths::HomeLocation).startsWith(her) ||
+        QStandardPaths::writableLocation(QStandardPaths::ConfigLocation).startsWith(her))
+        return 12;
+    const std::string told = args.at(1);
+    HANDLE ended = nullptr;
+    const CStringArray program = {"/bin/sh", "-c", "printf %s \"$HOME\" > \"$0\"", told};
+    if (LaunchWatchedProgram(program, &ended) != kLaunchStarted ||
+        WaitForSingleObject(ended, static_cast<DWORD>(qrt::test::Scaled(10000))) != WAIT_OBJECT_0)
+        return 13;
+    const struct passwd* root = getpwuid(0);
+    return root && qrt::test::ReadFile(told) == root->pw_dir ? 0 : 14;
 }
 
-TEST(Toolkit, RunAsRootKeepsItsOwnFoldersOutOfAnotherUsersTemporaryFolder) {
+TEST(Toolkit, RunAsRootItTakesNothingOfAnotherUsersEnvironment) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, to make another user's folder";
     const std::string hers = qrt::test::TestHome() + "/her-tmp";
     std::filesystem::create_directories(hers);
     ASSERT_EQ(chown(hers.c_str(), 40002, 40002), 0);
     ASSERT_EQ(chmod(hers.c_str(), 0777), 0);
-    EXPECT_EQ(qrt::test::RunChild("ToolkitWithHerTemporaryFolder", {hers}), 0);
+    const std::string told = qrt::test::TestHome() + "/home-told";
+    EXPECT_EQ(qrt::test::RunChild("ToolkitWithHerEnvironment", {hers, told}), 0);
     EXPECT_TRUE(std::filesystem::is_empty(hers));
 }
 

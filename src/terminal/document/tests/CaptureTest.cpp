@@ -856,6 +856,56 @@ TEST_F(CaptureTest, AnotherUsersLinkOrFileInASharedFolderIsNeverWrittenThrough) 
     close(reader);
 }
 
+// A second name in a shared folder of a file she may read (root's, in her group): refused at Start Capture
+// and again at the stop, whether selected beforehand or named at the stop, where the data would otherwise
+// take that file's mode and group. The capture is kept in the documents.
+TEST_F(CaptureTest, AFileWithASecondNameInASharedFolderIsRefusedAtTheStartAndAtTheStop) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another local user's group needs root to be given";
+    const qrt::test::SharedFolders folders;
+    const std::string name = folders["tmp"] + "/qcap.log";
+    const std::string linked = folders["private"] + "/linked.log";
+    const std::string refusal =
+        "a file with more than one name in a shared folder (another user may have made this one)";
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureFileName = name;
+    const std::string kept = Documents() + "/qcap.log";
+    for (const bool atStop : {false, true}) {
+        SCOPED_TRACE(atStop ? "named at the stop" : "selected");
+        std::filesystem::remove(name);
+        qrt::test::WriteFile(linked, "linked\n");
+        ASSERT_EQ(chown(linked.c_str(), qrt::test::kRoot, qrt::test::kHer), 0);
+        ASSERT_EQ(chmod(linked.c_str(), 0660), 0);
+        ASSERT_EQ(link(linked.c_str(), name.c_str()), 0);
+        m_document.m_Session.captureToNamedFile = atStop ? 0 : 1;
+        CString started;
+        if (!atStop)
+            qrt::ui::ExpectMessageBox(IDOK, &started);
+        m_document.StartCapture();
+        ASSERT_TRUE(m_document.IsCapturing());
+        m_document.ProcessReceivedData("root's session\r\n", 16);
+        if (atStop)
+            qrt::ui::ExpectModal(qrt::ui::ModalMatch::Of(qrt::ui::ModalKind::FileDialog),
+                                 [&](qrt::ui::ModalWindow& w) { w.ChooseFiles({name}); });
+        CString stopped;
+        qrt::ui::ExpectMessageBox(IDOK, &stopped);
+        m_document.StopCapture();
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        if (!atStop) {
+            EXPECT_TRUE(Says(started, name + "\ncannot be written: " + refusal));
+        }
+        EXPECT_TRUE(Says(stopped, refusal));
+        EXPECT_TRUE(Says(stopped, kept));
+        EXPECT_TRUE(Holds(kept, "root's session\r\n"));
+        EXPECT_TRUE(Holds(name, "linked\n"));
+        struct stat st {};
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 2u);
+        EXPECT_EQ(st.st_mode & 07777, 0660u);
+        std::filesystem::remove(kept);
+    }
+}
+
 // The question before a capture replaces an earlier one names the file that would be replaced, not the
 // link the session names; either answer keeps the link, the file it leads to taking the capture.
 TEST_F(CaptureTest, TheReplaceQuestionNamesTheFileALinkLeadsTo) {
