@@ -437,8 +437,8 @@ BOOL CLpd95App::InitInstance() {
         const CString text = "Remote Print Server not started: run as root, it takes only settings that root "
                              "owns, and " +
                              why +
-                             ". Start it in root's own environment (sudo without -E), or name a settings "
-                             "folder of root's in QRT_HOME.";
+                             ". Name a settings folder of root's in QRT_HOME, or unset QRT_HOME (sudo -E "
+                             "passes the user's on; the user's other folders it passes over).";
         std::fprintf(stderr, "qrtlpd: %s\n", text.c_str());
         if (HANDLE source = RegisterEventSource(nullptr, "Quorbis 2007")) {
             LPCSTR strings[] = {text.c_str()};
