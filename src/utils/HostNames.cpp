@@ -83,7 +83,8 @@ CString CharacterAt(const CString& text, size_t at) {
 bool IsScriptCharacter(const CString& character) {
     if (static_cast<unsigned char>(character.front()) < 0x80)
         return false;
-    const std::optional<CString> ascii = AsciiHostNameForm(character);
+    // After a letter, as it stands in a name: a combining mark has no form on its own.
+    const std::optional<CString> ascii = AsciiHostNameForm("a" + character);
     return !ascii || !ascii->empty();
 }
 

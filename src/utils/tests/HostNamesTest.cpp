@@ -171,6 +171,7 @@ TEST(HostNames, ANameBeyondAsciiIsAnsweredWithItsAsciiForm) {
          "\"xn--bcher-kva.example\". It was not used."},
         {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xbc\xd0\xb5\xd1\x80.\xd1\x80\xd1\x84",
          "here \"xn--e1afmkfd.xn--p1ai\""},
+        {"cafe\xcc\x81.example", "here \"xn--caf-dma.example\""}, // an accent written as a mark
         {"b\xe2\x82\xacr", "holds \"\xe2\x82\xac\", which no host name has"},
         {"\xf0\x9f\x98\x80.example", "holds \"\xf0\x9f\x98\x80\", which no host name has"},
         {"b\303\274\xe2\x82\xac", "holds \"\xe2\x82\xac\", which no host name has"},
