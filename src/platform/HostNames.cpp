@@ -1,6 +1,7 @@
 // Host-name look-ups through the system's resolver.
 #include "platform/HostNames.h"
 
+#include <atomic>
 #include <mutex>
 
 #include <arpa/inet.h>
@@ -85,4 +86,19 @@ HostNameResolver SetHostNameResolver(HostNameResolver resolver) {
     HostNameResolver previous = std::move(g_resolver);
     g_resolver = std::move(resolver);
     return previous;
+}
+
+namespace {
+std::atomic<AsciiHostNameConverter> g_asciiConverter{nullptr};
+} // namespace
+
+std::optional<CString> AsciiHostNameForm(const CString& name) {
+    const AsciiHostNameConverter converter = g_asciiConverter.load();
+    if (!converter)
+        return std::nullopt;
+    return converter(name);
+}
+
+void SetAsciiHostNameConverter(AsciiHostNameConverter converter) {
+    g_asciiConverter.store(converter);
 }

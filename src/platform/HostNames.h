@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/Types.h"
 
@@ -25,3 +26,12 @@ BOOL LookUpHostAddress(const CString& address, HostNameEntry* entry);
 using HostNameResolver = std::function<BOOL(bool reverse, const CString& query, HostNameEntry* entry)>;
 // Replaces the name service; an empty resolver restores the system's. Returns the one it replaces.
 HostNameResolver SetHostNameResolver(HostNameResolver resolver);
+
+// The ASCII form in which the name system writes a name of another script ("bücher.example" gives
+// "xn--bcher-kva.example"), for a message that tells the user what to type: "" when the name holds a
+// character that no name of any script has (a symbol such as the euro sign, a byte that begins no UTF-8
+// character). No answer in a program without the windowing layer, which installs the toolkit's conversion
+// as it loads.
+std::optional<CString> AsciiHostNameForm(const CString& name);
+using AsciiHostNameConverter = CString (*)(const CString& name);
+void SetAsciiHostNameConverter(AsciiHostNameConverter converter);

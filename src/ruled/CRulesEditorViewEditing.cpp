@@ -304,6 +304,8 @@ void CRulesEditorView::EditRuleCell(int row, int column, UINT ch) {
     if (id < 0 && column != COLUMN_ACTIVE)
         return;
     auto* attached = reinterpret_cast<CActiveRule*>(m_list.GetRowData(row));
+    // Only a change marks the rules changed: a cell editor opened marks them when it stores a new text.
+    bool changed = false;
     switch (column) {
     case COLUMN_ACTIVE: {
         const int image = m_list.GetCellImage(row, column);
@@ -315,11 +317,13 @@ void CRulesEditorView::EditRuleCell(int row, int column, UINT ch) {
                        ? IMAGE_SYSTEM_ON
                        : IMAGE_SYSTEM_OFF;
         m_list.SetCellImage(row, column, next);
+        changed = next != image;
         break;
     }
     case COLUMN_CASE:
         m_list.SetCellImage(row, column,
                             m_list.GetCellImage(row, column) == IMAGE_OFF ? IMAGE_ON : IMAGE_OFF);
+        changed = true;
         break;
     case COLUMN_LINES:
     case COLUMN_COLUMNS:
@@ -342,16 +346,17 @@ void CRulesEditorView::EditRuleCell(int row, int column, UINT ch) {
             return;
         } else if (image == IMAGE_ACTION_MESSAGE_BOX && attached) {
             attached->MessageBoxAction.Configure(this, m_nListMode == 0);
+            changed = true;
         } else if (image == IMAGE_ACTION_SMART_CURSOR && attached) {
             attached->MoveCursor.Configure(this);
+            changed = true;
         } else {
             BeginTextEdit(row, ch);
         }
         break;
     }
     case COLUMN_APPEARANCE:
-        if (attached && EditRuleAppearance(attached->Appearance, m_nListMode == 0))
-            m_list.Invalidate(FALSE);
+        changed = attached && EditRuleAppearance(attached->Appearance, m_nListMode == 0);
         break;
     case COLUMN_SOUND:
         if (attached && attached->SoundAction.Configure(this, m_nListMode == 0) == 1) {
@@ -360,12 +365,14 @@ void CRulesEditorView::EditRuleCell(int row, int column, UINT ch) {
                                 sound == 1   ? IMAGE_SOUND_WAVE
                                 : sound == 2 ? IMAGE_SOUND_SPEECH
                                              : IMAGE_SOUND_NONE);
+            changed = true;
         }
         break;
     default:
         return;
     }
-    document->SetModifiedFlag(TRUE);
+    if (changed)
+        document->SetModifiedFlag(TRUE);
     m_list.Invalidate(FALSE);
 }
 
@@ -443,7 +450,11 @@ void CRulesEditorView::EndTextEdit(BOOL store) {
             CRulesEditorDoc::ParseRangeText(text, first, last, TRUE);
         else if (m_nEditColumn == COLUMN_COLUMNS)
             CRulesEditorDoc::ParseRangeText(text, first, last, FALSE);
-        m_list.SetItemText(m_nEditRow, m_nEditColumn, text.c_str());
+        if (text != m_list.GetItemText(m_nEditRow, m_nEditColumn)) {
+            m_list.SetItemText(m_nEditRow, m_nEditColumn, text.c_str());
+            if (CRulesEditorDoc* document = GetDocument())
+                document->SetModifiedFlag(TRUE);
+        }
     }
     if (editor->m_hWnd)
         editor->DestroyWindow();
@@ -504,9 +515,13 @@ void CRulesEditorView::EndChoiceEdit(BOOL store) {
         return;
     std::unique_ptr<CeditComboSpecial> editor = std::move(m_pChoiceEditor);
     const int selection = editor->GetCurSel();
-    if (store && selection >= 0 && m_nEditRow >= 0 && m_nEditRow < m_list.GetItemCount()) {
-        CString text;
+    CString text;
+    if (store && selection >= 0)
         editor->GetLBText(selection, text);
+    if (store && selection >= 0 && m_nEditRow >= 0 && m_nEditRow < m_list.GetItemCount() &&
+        text != m_list.GetItemText(m_nEditRow, m_nEditColumn)) {
+        if (CRulesEditorDoc* document = GetDocument())
+            document->SetModifiedFlag(TRUE);
         m_list.SetItemText(m_nEditRow, m_nEditColumn, text.c_str());
         if (m_nEditColumn == COLUMN_ACTION_TYPE) {
             const int image = static_cast<int>(editor->GetItemData(selection));

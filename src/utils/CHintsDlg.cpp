@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Beep.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
 #include "platform/ui/CWinApp.h"
@@ -45,6 +46,7 @@ BOOL CHintsDlg::OnInitDialog() {
     static_cast<CStatic*>(GetDlgItem(IDC_HINT_ICON))->SetIcon(LoadIcon(nullptr, IDI_INFORMATION));
     FitToText();
     CenterWindow();
+    MessageBeep(MB_ICONINFORMATION);
     return TRUE;
 }
 

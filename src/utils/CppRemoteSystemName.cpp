@@ -117,8 +117,11 @@ void CppRemoteSystemName::OnAdd() {
         ShowLibraryMessage(LoadLibraryString(IDS_NO_COMMA), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    // Every program's host box lists these names and connects to them.
-    if (const CString refusal = HostNameRefusal(name); !refusal.empty()) {
+    // Every program's host box lists these names and connects to them; this page has no place for a
+    // port, each session has its own.
+    if (const CString refusal =
+            HostNameRefusalFor(name, "a session's port is set in its connection's settings");
+        !refusal.empty()) {
         ShowLibraryMessage(refusal, MB_OK | MB_ICONEXCLAMATION);
         return;
     }

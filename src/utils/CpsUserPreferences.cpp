@@ -8,6 +8,8 @@
 #include "platform/Resources.h"
 #include "platform/Synchronization.h"
 #include "platform/ui/AfxMessageBox.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Icons.h"
 #include "utils/LibraryStartup.h"
@@ -230,7 +232,10 @@ void CppTextToSpeech::OnModeChange() {
     const int line = m_comboModes.GetCurSel();
     if (line < 0 || !m_pEngine)
         return;
+    const CWaitCursor busy;
     m_pEngine->SelectMode(static_cast<int>(m_comboModes.GetItemData(line)));
+    // The engine is given a moment with its new voice before its ranges are read back.
+    KeepWindowsDrawn(kModeSettleMilliseconds);
     Default();
 }
 

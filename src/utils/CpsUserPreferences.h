@@ -16,6 +16,9 @@
 class CppTextToSpeech : public CHelpPropertyPage {
 public:
     enum { IDD = 106 };
+    // How long a change of the speech mode waits, under the busy pointer, before the new mode's ranges
+    // are read.
+    static constexpr DWORD kModeSettleMilliseconds = 1000;
     CppTextToSpeech();
     ~CppTextToSpeech() override;
 

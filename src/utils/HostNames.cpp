@@ -4,7 +4,10 @@
 #include <arpa/inet.h>
 #include <strings.h>
 
+#include <optional>
 #include <string>
+
+#include "platform/HostNames.h"
 
 namespace {
 
@@ -74,6 +77,17 @@ CString CharacterAt(const CString& text, size_t at) {
     return CString("\\x") + kDigits[lead >> 4] + kDigits[lead & 0xF];
 }
 
+// Whether a whole character beyond ASCII is one that names of other scripts are made of (a letter, a
+// digit, a mark), which have an ASCII form, rather than a symbol, which no name has. A byte that begins no
+// character (shown in hex) is none. Where the conversion is not known every character counts.
+bool IsScriptCharacter(const CString& character) {
+    if (static_cast<unsigned char>(character.front()) < 0x80)
+        return false;
+    // After a letter, as it stands in a name: a combining mark has no form on its own.
+    const std::optional<CString> ascii = AsciiHostNameForm("a" + character);
+    return !ascii || !ascii->empty();
+}
+
 // An IPv6 address as the name service reads it, with an optional zone ("%eth0").
 bool IsIPv6Address(const CString& text) {
     const size_t percent = text.find('%');
@@ -93,17 +107,28 @@ bool IsIPv6Address(const CString& text) {
 CString NameFault(const CString& name) {
     if (name.empty())
         return "is empty";
-    for (size_t at = 0; at < name.size(); ++at) {
-        if (IsNameCharacter(static_cast<unsigned char>(name[at])))
+    CString scriptCharacter; // the first character of another script
+    for (size_t at = 0; at < name.size();) {
+        if (IsNameCharacter(static_cast<unsigned char>(name[at]))) {
+            ++at;
             continue;
+        }
         const CString character = CharacterAt(name, at);
-        // A whole character beyond ASCII belongs to a name of another script, which is a host name all
-        // the same: only its form is not the one a connection looks up.
-        if (static_cast<unsigned char>(character[0]) >= 0x80)
-            return "holds \"" + character +
-                   "\", beyond ASCII: a name of another script is typed in its ASCII " +
-                   "form, which begins with \"xn--\"";
-        return "holds \"" + character + "\"" + kNoHostNameHasIt;
+        at += character.front() == '\\' ? 1 : character.size();
+        if (!IsScriptCharacter(character))
+            return "holds \"" + character + "\"" + kNoHostNameHasIt;
+        if (scriptCharacter.empty())
+            scriptCharacter = character;
+    }
+    // A name of another script is a host name all the same: only its form is not the one a connection
+    // looks up, and the user is told that form where it is known.
+    if (!scriptCharacter.empty()) {
+        const CString fault = "holds \"" + scriptCharacter +
+                              "\", beyond ASCII: a name of another script is typed in its ASCII form";
+        const std::optional<CString> ascii = AsciiHostNameForm(name);
+        if (ascii && !ascii->empty() && NameFault(*ascii).empty())
+            return fault + ", here \"" + *ascii + "\"";
+        return fault + ", which begins with \"xn--\"";
     }
     // A program handed the name (a Secure Shell client) would take it for one of its options.
     if (name.front() == '-')

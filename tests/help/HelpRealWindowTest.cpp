@@ -304,7 +304,7 @@ std::vector<std::string> AnchorsAtAnEnd(const std::string& page) {
 // next heading); F1 on the key mapping program's Current Mappings list (the start of the program's
 // section) and in the rules editor's print dialog (the page's top); and topics that landed at the end of
 // their text: the session wizard's steps, whose anchors followed each step's words. No anchor of any page
-// stands at the end of a text.
+// stands at the end of a text. F1 on Help > Help Topics opened the section about Help > About.
 TEST(HelpPages, TopicsLandInTheSectionsAboutThem) {
     const struct {
         const char* page;
@@ -313,6 +313,10 @@ TEST(HelpPages, TopicsLandInTheSectionsAboutThem) {
         const char* opensAt = ""; // the first words the browser shows, where it matters
     } cases[] = {
         {"qrtterm.html", Command(32778), "Connection Properties"},
+        {"qrtterm.html", Command(0xE143), "Help in the programs"},
+        {"qrtkmap.html", Command(0xE143), "Help in the programs"},
+        {"qrtruled.html", Command(0xE143), "Help in the programs"},
+        {"qrtterm.html", Command(0xE140), "About"},
         {"qrtterm.html", Command(32780), "Terminal settings"},
         {"qrtterm.html", Command(34013), "Session Properties"},
         {"qrtterm.html", Command(32812), "Application Properties"},

@@ -32,12 +32,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-pid_t Start(const std::string& program) {
+// errors: a file that takes the program's standard error, else it keeps the test's.
+pid_t Start(const std::string& program, const std::string& errors = {}) {
     pid_t pid = -1;
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return -1;
-    return pid;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
 }
 
 bool Accepts(int port) {
@@ -328,7 +333,8 @@ TEST(LpdProgram, AsRootItTouchesNothingInASettingsFolderAnotherUserOwns) {
     const int port = StoreLoopbackServer(root / "spool").port;
     const std::string home = std::getenv("QRT_HOME");
     setenv("QRT_HOME", (root / "settings").c_str(), 1);
-    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd")};
+    const std::string errors = (root / "errors").string();
+    StartedServer server{Start(qrt::test::BinaryDir() + "/qrtlpd", errors)};
     setenv("QRT_HOME", home.c_str(), 1);
     ASSERT_GT(server.pid, 0);
     EXPECT_TRUE(WaitFor([&] { return Accepts(port); }, 1200));
@@ -336,6 +342,10 @@ TEST(LpdProgram, AsRootItTouchesNothingInASettingsFolderAnotherUserOwns) {
     EXPECT_EQ(qrt::test::ReadFile(roots), "root's");
     EXPECT_TRUE(fs::is_symlink(planted));
     EXPECT_FALSE(fs::exists(root / "settings" / "registry.db"));
+    const std::string said = qrt::test::ReadFile(errors);
+    EXPECT_NE(said.find("QRT_HOME \"" + (root / "settings").string() + "\" is not root's alone; root's own"),
+              std::string::npos)
+        << said;
 }
 
 TEST(LpdProgram, PortInUseIsReportedAndTheServerStaysUp) {

@@ -4,6 +4,7 @@
 
 #include "connections/settings/CConnectInfo.h"
 #include "engine/CTeData.h"
+#include "platform/Clock.h"
 #include "platform/Transport.h"
 #include "platform/ui/Automation.h"
 #include "support/TestSupport.h"
@@ -11,6 +12,7 @@
 #include "terminal/document/CZnltermDoc.h"
 #include "terminal/document/tests/DocTestSupport.h"
 #include "terminal/scripts/CScriptEngine.h"
+#include "terminal/scripts/ScriptDialogs.h"
 
 using namespace qrt::term::testing;
 
@@ -104,6 +106,28 @@ TEST_F(DocumentScripts, StopWhileAScriptBoxIsOpenEndsTheScriptAfterTheBox) {
     EXPECT_FALSE(m_document.PlayScriptByName(script.c_str()));
     EXPECT_EQ(m_document.GetScriptEngine(), nullptr);
     EXPECT_EQ(m_comms.Written(), "");
+}
+
+// A host that goes while the time-out box is up ends the script there: the box closes unanswered and
+// the connection's end follows.
+TEST_F(DocumentScripts, AConnectionLostWhileTheTimeOutBoxIsUpEndsTheScript) {
+    const std::string script =
+        Write("lost.zzs", "connect\nreceive \"never sent\", wait=5\nsend \"too late\"\n");
+    ASSERT_TRUE(m_document.PlayScriptByName(script.c_str()));
+    qrt::ManualClock clock(GetTickCount64());
+    qrt::Clock* previous = qrt::SetClock(&clock);
+    bool closed = false;
+    qrt::ui::ExpectDialog(CScriptingTimeoutDlg::IDD, [&](qrt::ui::ModalWindow& w) {
+        m_comms.Lose();
+        closed = PumpUntil([&] { return !w.IsOpen(); });
+    });
+    clock.Advance(6000);
+    PumpUntil([&] { return qrt::ui::PendingScripts() == 0 && m_document.GetScriptEngine() == nullptr; });
+    qrt::SetClock(previous);
+    EXPECT_TRUE(closed) << "the box waits for an answer about a host that has gone";
+    EXPECT_EQ(m_document.GetScriptEngine(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !m_document.IsConnected(); }));
+    EXPECT_EQ(m_comms.Written().find("too late"), std::string::npos);
 }
 
 TEST_F(DocumentScripts, LocalModeSendsComingBackAreNotMatchedInTheirOwnStep) {

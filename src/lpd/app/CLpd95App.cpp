@@ -437,8 +437,8 @@ BOOL CLpd95App::InitInstance() {
         const CString text = "Remote Print Server not started: run as root, it takes only settings that root "
                              "owns, and " +
                              why +
-                             ". Start it in root's own environment (sudo without -E), or name a settings "
-                             "folder of root's in QRT_HOME.";
+                             ". Make that folder root's alone (no other user may write to it), or name one "
+                             "that is in QRT_HOME.";
         std::fprintf(stderr, "qrtlpd: %s\n", text.c_str());
         if (HANDLE source = RegisterEventSource(nullptr, "Quorbis 2007")) {
             LPCSTR strings[] = {text.c_str()};

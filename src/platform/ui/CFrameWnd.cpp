@@ -324,6 +324,8 @@ LRESULT CFrameWnd::OnInitMenuPopupMessage(WPARAM wParam, LPARAM) {
             }
         }
         if (first >= 0) {
+            // One list for every program open at once: another may have changed it since this one did.
+            app->RereadRecentFileList();
             const CStringArray& files = app->GetRecentFiles();
             if (files.empty())
                 menu->InsertMenu(static_cast<UINT>(first), MF_BYPOSITION | MF_GRAYED, ID_FILE_MRU_FILE1,

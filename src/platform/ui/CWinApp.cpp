@@ -445,6 +445,11 @@ void CWinApp::LoadStdProfileSettings(UINT maximum) {
     m_recentLoaded = true;
 }
 
+void CWinApp::RereadRecentFileList() {
+    if (m_recentLoaded)
+        m_recentFiles = ReadRecentFileList(*this, m_maxRecentFiles);
+}
+
 BOOL CWinApp::OnCmdMsg(UINT id, int code, void* extra) {
     return CCmdTarget::OnCmdMsg(id, code, extra);
 }

@@ -74,6 +74,9 @@ public:
     void LoadStdProfileSettings(UINT maximum = 4);
     void SaveStdProfileSettings();
     const CStringArray& GetRecentFiles() const { return m_recentFiles; }
+    // Takes up the stored list as it is now (what programs open beside this one added meanwhile); a menu
+    // that shows the list calls it as it opens. Nothing without LoadStdProfileSettings.
+    void RereadRecentFileList();
     afx_msg void OnFileNew();
     afx_msg void OnFileOpen();
     afx_msg void OnOpenRecentFile(UINT id);

@@ -24,8 +24,6 @@ namespace {
 // Page window -> wizard, so that the page procedures find their wizard; used on the wizard's thread only.
 std::map<HWND, CAddWizard*> g_pages;
 
-constexpr int kTextLimit = 100;
-
 CString ItemText(HWND page, int id) {
     HWND item = GetDlgItem(page, id);
     return item ? GetWindowTextString(item) : CString();
@@ -120,7 +118,6 @@ INT_PTR NamePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     switch (NotifyCode(message, lParam)) {
     case PSN_SETACTIVE:
-        SendDlgItemMessage(page, IDC_NAME_EDIT, EM_LIMITTEXT, kTextLimit, 0);
         SetDlgItemText(page, IDC_DESCRIPTION_EDIT, "Outputs to Remote Printer");
         UpdateNameButtons(page);
         return Result(page, 0);
@@ -160,7 +157,6 @@ INT_PTR RemotePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     switch (NotifyCode(message, lParam)) {
     case PSN_SETACTIVE: {
-        SendDlgItemMessage(page, IDC_HOST_COMBO, CB_LIMITTEXT, kTextLimit, 0);
         CString text = ItemText(page, IDC_REMOTE_TEXT);
         text = "Remote Printer Name: " + wizard->m_port->m_name +
                text.substr(std::min(text.find('\n'), text.size()));
@@ -273,7 +269,6 @@ INT_PTR HssPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
             wizard->m_hssDefaulted = true;
             SetDlgItemText(page, IDC_HSS_COMMAND, MakeDefaultHssCommand(wizard->m_port->m_name).c_str());
         }
-        SendDlgItemMessage(page, IDC_HSS_COMMAND, EM_LIMITTEXT, kTextLimit, 0);
         UpdateFinish(page, {IDC_HSS_COMMAND});
         return Result(page, 0);
     case PSN_WIZFINISH: {
@@ -308,8 +303,6 @@ INT_PTR LprPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
                            GetHostUser(wizard->m_variant, wizard->m_port->m_host).c_str());
             SetDlgItemText(page, IDC_LPR_QUEUE, DefaultQueue(wizard->m_port->m_name).c_str());
         }
-        SendDlgItemMessage(page, IDC_LPR_USER, EM_LIMITTEXT, kTextLimit, 0);
-        SendDlgItemMessage(page, IDC_LPR_QUEUE, EM_LIMITTEXT, kTextLimit, 0);
         UpdateFinish(page, {IDC_LPR_USER, IDC_LPR_QUEUE});
         return Result(page, 0);
     case PSN_WIZFINISH: {

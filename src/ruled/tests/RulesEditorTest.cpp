@@ -23,12 +23,12 @@
 #include "platform/Clock.h"
 #include "platform/GlobalMemory.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/CDC.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/GdiObjects.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/OleDragDrop.h"
-#include "platform/ui/CDC.h"
-#include "platform/ui/GdiObjects.h"
 #include "platform/ui/OleInPlace.h"
 #include "platform/ui/TerminationRequest.h"
 #include "platform/ui/WindowApi.h"
@@ -159,7 +159,7 @@ protected:
         const HWND list = List()->GetListCtrl().m_hWnd;
         ::SendMessage(list, WM_KEYDOWN, key, 0);
         if (!character)
-            character = key >= 'A' && key <= 'Z' ? key - 'A' + 'a'
+            character = key >= 'A' && key <= 'Z'                        ? key - 'A' + 'a'
                         : (key >= '0' && key <= '9') || key == VK_SPACE ? key
                         : key == VK_RETURN                              ? '\r'
                                                                         : 0;
@@ -346,9 +346,12 @@ TEST_F(RulesEditor, EveryCharacterStartsACellEdit) {
         const char* editor; // nullptr: no editor opens
     };
     const Case cases[] = {
-        {COLUMN_FIND, VK_MULTIPLY, '*', "*"},     {COLUMN_LINES, VK_SUBTRACT, '-', "-"},
-        {COLUMN_ACTION, 0xBC, '<', "<"},          {COLUMN_COMMENT, 'E', 0xE9, "\xC3\xA9"},
-        {COLUMN_ACTIVE, VK_MULTIPLY, '*', nullptr}, {COLUMN_RULE_NO, 'A', 'a', nullptr},
+        {COLUMN_FIND, VK_MULTIPLY, '*', "*"},
+        {COLUMN_LINES, VK_SUBTRACT, '-', "-"},
+        {COLUMN_ACTION, 0xBC, '<', "<"},
+        {COLUMN_COMMENT, 'E', 0xE9, "\xC3\xA9"},
+        {COLUMN_ACTIVE, VK_MULTIPLY, '*', nullptr},
+        {COLUMN_RULE_NO, 'A', 'a', nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.character);
@@ -520,8 +523,8 @@ TEST_F(RulesEditor, TheAddCommandsMakeRulesOfTheirKind) {
         int textStyle;
     };
     const Case cases[] = {
-        {ID_RULE_ADD, OPERATION_APPLICATION, 0},          {ID_RULE_ADD_BUTTON, OPERATION_SEQUENCE, 2},
-        {ID_RULE_ADD_EDIT_FIELD, OPERATION_NONE, 3},      {ID_RULE_ADD_APPLICATION, OPERATION_APPLICATION, 4},
+        {ID_RULE_ADD, OPERATION_APPLICATION, 0},        {ID_RULE_ADD_BUTTON, OPERATION_SEQUENCE, 2},
+        {ID_RULE_ADD_EDIT_FIELD, OPERATION_NONE, 3},    {ID_RULE_ADD_APPLICATION, OPERATION_APPLICATION, 4},
         {ID_RULE_ADD_VISUAL_EFFECT, OPERATION_NONE, 5},
     };
     int row = 0;
@@ -1247,7 +1250,8 @@ TEST_F(RulesEditor, ThePropertySheetShowsTheFileAndAppliesOnlyOnOk) {
     qrt::ui::ExpectModal(qrt::ui::ModalMatch::Sheet("Rule File Properties"), [&](ModalWindow& w) {
         w.SelectPage(1);
         w.Select(IDC_TOOLTIP_TYPES, 0);
-        w.SelectText(IDC_TOOLTIP_SOURCE, w.GetText(IDC_TOOLTIP_SOURCE) == "Disabled" ? "Action Field" : "Disabled");
+        w.SelectText(IDC_TOOLTIP_SOURCE,
+                     w.GetText(IDC_TOOLTIP_SOURCE) == "Disabled" ? "Action Field" : "Disabled");
         w.Press(IDOK);
     });
     Command(ID_FILE_PROPERTIES);
@@ -1456,6 +1460,33 @@ TEST_F(RulesEditor, ClosingAChangedSessionAsksToUpdateIt) {
     EXPECT_EQ(reread.GetNoRules(), 1);
 }
 
+// Cells opened and left as they were change nothing: the session's editor then ends without asking.
+TEST_F(RulesEditor, ClosingASessionWhoseCellsWereOnlyOpenedAsksNothing) {
+    CParseDetails session;
+    session.ClearRules();
+    session.IsSessionReference = 1;
+    session.Rules.push_back(MakeRule("session rule"));
+    qrt::term::CRulesEditorLink link;
+    CString tempFolder;
+    ASSERT_TRUE(link.Create(session, tempFolder));
+    CMainFrame* frame = Start({link.GetFileName()});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetCategoryView()->SelectCategory(CATEGORY_CONDITIONAL_BEFORE));
+    qrt::ui::ProcessPendingEvents();
+    List()->SelectRuleRow(0);
+    for (const char* end : {"\r", "\x1b"}) {
+        List()->m_nCurColumn = COLUMN_COMMENT;
+        KeyOnList(VK_RETURN);
+        ASSERT_NE(List()->m_pTextEditor, nullptr);
+        Type(end);
+        EXPECT_FALSE(Document()->IsModified()) << "ended with " << static_cast<int>(end[0]);
+    }
+    frame->SendMessage(WM_CLOSE);
+    qrt::ui::ProcessPendingEvents();
+    EXPECT_TRUE(qrt::ui::AutomationFailures().empty()) << "asked about rules nobody changed";
+    EXPECT_FALSE(link.HasChanged());
+}
+
 TEST_F(RulesEditor, ASessionComesToReferToTheFileItsRulesAreSavedAsOrOpenedFrom) {
     CParseDetails session;
     session.ClearRules();
@@ -1625,8 +1656,9 @@ TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {
     qrt::ui::ExpectMessageBox(IDOK, &said);
     Command(ID_EDIT_PASTE);
     EXPECT_EQ(Column(COLUMN_ACTION), (std::vector<CString>{"Menus", "Menus"}));
-    EXPECT_EQ(said, "The rule \"plain\" was not pasted: its action, None, does not switch pages, and the Page "
-                    "Switching list holds only rules that do.");
+    EXPECT_EQ(said,
+              "The rule \"plain\" was not pasted: its action, None, does not switch pages, and the Page "
+              "Switching list holds only rules that do.");
     // Both switching rules copied: the first is named by its place, and the one after it is said too.
     view->SelectRuleRow(0);
     view->GetListCtrl().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
@@ -1636,8 +1668,9 @@ TEST_F(RulesEditor, ASwitchingRuleChoosesItsPageFromTheDocumentsPages) {
     qrt::ui::ExpectMessageBox(IDOK, &said);
     Command(ID_EDIT_PASTE);
     EXPECT_EQ(Column(COLUMN_FIND), (std::vector<CString>{"plain"}));
-    EXPECT_EQ(said, "The rule #1 was not pasted: its action, Switch Page Temporary, switches pages, which only "
-                    "the rules of the Page Switching list do. The rules copied after it were not pasted either.");
+    EXPECT_EQ(said,
+              "The rule #1 was not pasted: its action, Switch Page Temporary, switches pages, which only "
+              "the rules of the Page Switching list do. The rules copied after it were not pasted either.");
     EXPECT_TRUE(qrt::ui::AutomationFailures().empty());
     Command(ID_FILE_SAVE);
     CParseDetails saved;

@@ -671,7 +671,16 @@ BOOL ParseHostOrTelnetUrl(const CString& text, const CString& protocol, CString&
     // A host name or an address: nothing else from outside reaches the connection settings. A word that is
     // no URL is judged whole: a name holding a blank is refused, not cut at it.
     if (text.size() < 7 || strncasecmp(text.c_str(), "telnet:", 7) != 0) {
-        if (const CString refusal = HostNameRefusal(text, protocol); !refusal.empty()) {
+        // A user and a port come with the host in a telnet URL, which the command line takes.
+        constexpr const char* kUrlForm = "telnet://user@host:port";
+        const bool lookedUp = IsHostNameLookedUp(protocol);
+        CString refusal =
+            lookedUp ? HostNameRefusalFor(
+                           text, (CString("give the host with its port as a URL, ") + kUrlForm).c_str())
+                     : HostNameRefusal(text, protocol);
+        if (!refusal.empty()) {
+            if (lookedUp && text.find('@') != CString::npos && refusal.find(kUrlForm) == CString::npos)
+                refusal += CString(" A user is given with the host as a URL, ") + kUrlForm + ".";
             if (reason)
                 *reason = refusal;
             return FALSE;

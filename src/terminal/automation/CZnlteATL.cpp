@@ -48,16 +48,6 @@ CString Ansi(BSTR text) {
     return BstrToText(text);
 }
 
-// A host a client gives by name: a text, or its bytes (qrtautoctl's hex:), which are judged as a text is
-// rather than refused for their type without a reason.
-HRESULT HostFromClient(const VARIANT& value, CComBSTR& host) {
-    std::u16string text;
-    if (const HRESULT read = TextFromClient(value, text); FAILED(read))
-        return read;
-    host = CComBSTR(Utf16ToUtf8(text));
-    return S_OK;
-}
-
 } // namespace
 
 const CDispatchTable<CZnlteATL>& CZnlteATL::GetDispatchTable() {
@@ -150,10 +140,12 @@ const CDispatchTable<CZnlteATL>& CZnlteATL::GetDispatchTable() {
          [](Self& self, DispatchCall& call) {
              if (!call.IsPut())
                  return Out<BSTR>(call, [&](BSTR* v) { return self.get_HostName(v); });
-             CComBSTR host;
+             // A text, or its bytes (qrtautoctl's hex:), judged as a host's bytes rather than refused for
+             // their type without a reason.
+             CString host;
              if (const HRESULT read = HostFromClient(call.Arg(0), host); FAILED(read))
                  return read;
-             return self.Refused(call, self.put_HostName(host));
+             return self.Refused(call, self.PutHostName(host));
          }},
         {"Visible",
          21,
@@ -365,15 +357,19 @@ HRESULT CZnlteATL::get_HostName(BSTR* host) {
 }
 
 HRESULT CZnlteATL::put_HostName(BSTR host) {
+    return PutHostName(Ansi(host));
+}
+
+HRESULT CZnlteATL::PutHostName(const CString& host) {
     CConnectInfo* info = m_pDocument ? m_pDocument->GetConnectInfo() : nullptr;
     if (!info)
         return E_FAIL;
     // A client's host gets the judgement a typed one gets; refused, it changes nothing.
-    m_refusal = HostNameRefusal(Ansi(host), info->GetProtocolName() ? info->GetProtocolName() : "");
+    m_refusal = HostNameRefusal(host, info->GetProtocolName() ? info->GetProtocolName() : "");
     if (!m_refusal.empty())
         return E_INVALIDARG;
-    m_hostName = CComBSTR(Ansi(host));
-    info->SetHostName(Ansi(host).c_str());
+    m_hostName = CComBSTR(host);
+    info->SetHostName(host.c_str());
     return S_OK;
 }
 

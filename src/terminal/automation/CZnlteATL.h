@@ -62,6 +62,8 @@ public:
     HRESULT Reserved5() override { return S_OK; }
     HRESULT get_HostName(BSTR* host) override;
     HRESULT put_HostName(BSTR host) override;
+    // The host as its bytes, judged before any conversion to a text could change a byte that is no UTF-8.
+    HRESULT PutHostName(const CString& host);
     HRESULT get_Visible(BOOL* visible) override;
     HRESULT put_Visible(BOOL visible) override;
 

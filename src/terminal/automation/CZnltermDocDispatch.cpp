@@ -254,10 +254,9 @@ const Table& CZnltermDocDispatch::GetDispatchTable() {
                  return ConnectionText(self, call, &CConnectInfo::GetHostName, &CConnectInfo::SetHostName);
              // A client's host, given as a text or as its bytes, gets the judgement a typed one gets;
              // refused, it changes nothing.
-             std::u16string text;
-             if (const HRESULT read = TextFromClient(call.Arg(0), text); FAILED(read))
+             CString host;
+             if (const HRESULT read = HostFromClient(call.Arg(0), host); FAILED(read))
                  return read;
-             const CString host = Utf16ToUtf8(text);
              if (const CString refusal =
                      HostNameRefusal(host, info && info->GetProtocolName() ? info->GetProtocolName() : "");
                  !refusal.empty())

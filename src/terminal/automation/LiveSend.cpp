@@ -83,4 +83,18 @@ HRESULT TextFromClient(const VARIANT& value, std::u16string& text) {
     return S_OK;
 }
 
+HRESULT HostFromClient(const VARIANT& value, CString& host) {
+    CString bytes;
+    const HRESULT read = BytesFromClient(value, bytes);
+    if (read == S_OK)
+        host = bytes;
+    if (read != S_FALSE)
+        return read;
+    std::u16string text;
+    if (const HRESULT converted = TextFromClient(value, text); FAILED(converted))
+        return converted;
+    host = Utf16ToUtf8(text);
+    return S_OK;
+}
+
 } // namespace qrt::term

@@ -33,5 +33,8 @@ std::u16string TextFromClient(const CString& bytes);
 HRESULT BytesFromClient(const VARIANT& value, CString& bytes);
 // A text a client gives by name: an array of bytes, read as above, or anything that reads as a text.
 HRESULT TextFromClient(const VARIANT& value, std::u16string& text);
+// A host a client gives by name: an array of bytes is the name's bytes as they are (a byte that begins no
+// UTF-8 character is judged as that byte, not read as a Latin-1 letter), anything else a text in UTF-8.
+HRESULT HostFromClient(const VARIANT& value, CString& host);
 
 } // namespace qrt::term

@@ -684,6 +684,9 @@ LRESULT CZnltermDoc::OnReadThreadMessage(WPARAM wParam, LPARAM lParam) {
     }
     if (wParam == 2 && m_nReaderHeld > 0) {
         m_bReaderEndHeld = TRUE; // the end, too, waits until the script's box is closed
+        // A script ends with its connection: it does not wait on in a box for a host that has gone.
+        if (m_pScriptEngine && m_pScriptEngine->IsInCall())
+            m_pScriptEngine->OnConnectionEnded();
         return 1;
     }
     if (wParam == 2)

@@ -438,6 +438,14 @@ void CScriptEngine::StopPlaying() {
     m_bPlaying = FALSE;
 }
 
+void CScriptEngine::OnConnectionEnded() {
+    if (m_bLearning)
+        return;
+    m_bPlaying = FALSE;
+    if (m_pTimeoutDialog)
+        m_pTimeoutDialog->EndDialog(IDCANCEL);
+}
+
 BOOL CScriptEngine::ProcessReceived(const char* data, UINT count) {
     const CallScope scope(*this);
     CString block;
@@ -486,7 +494,9 @@ BOOL CScriptEngine::CheckTimeout() {
     m_bReaderSuspended = TRUE;
     CScriptingTimeoutDlg dialog(CWnd::FromHandle(m_pSession->GetMainWindow()),
                                 m_pSession->IsThinClientAttached());
+    m_pTimeoutDialog = &dialog;
     const INT_PTR result = dialog.DoModal();
+    m_pTimeoutDialog = nullptr;
     if (m_pSession->IsClosePending() || qrt::ui::IsProgramEnding()) {
         m_bPlaying = FALSE;
         return FALSE; // the program is closing

@@ -24,6 +24,7 @@
 
 class CFile;
 class CScriptSplash;
+class CScriptingTimeoutDlg;
 class IScriptSession;
 
 // A label of the script being played.
@@ -65,6 +66,9 @@ public:
     // A received block (no bytes for a timer tick); FALSE once the script has ended.
     BOOL ProcessReceived(const char* data, UINT count);
     void StopPlaying();
+    // The connection ended while one of the engine's calls runs: the script ends where it is, and its
+    // time-out box, if up, closes unanswered.
+    void OnConnectionEnded();
     BOOL IsLearning() const { return m_bLearning; }
     const CString& GetScriptName() const { return m_strScriptName; }
     BOOL IsTimerArmed() const { return m_bTimerArmed; }
@@ -161,6 +165,7 @@ private:
     BOOL m_bTimerArmed = FALSE;
     BOOL m_bReaderSuspended = FALSE;
     std::unique_ptr<CScriptSplash> m_pMessage;
+    CScriptingTimeoutDlg* m_pTimeoutDialog = nullptr; // while the time-out box runs
     BOOL m_bDelayPending = FALSE;
     BOOL m_bLineInjected = FALSE; // the next step executes the current line instead of reading one
     CString m_strPartial;         // the start of an awaited text at the end of the last block

@@ -179,7 +179,7 @@ int GFWin32FileEngine::GetNextName() {
             if (!GetNextWildName())
                 return 0;
             m_depth = 0;
-            if (m_pattern.find_first_of("*?") == CString::npos) {
+            if (m_singleNames || m_pattern.find_first_of("*?") == CString::npos) {
                 // A plain name is handed out as it is, so that a missing file is reported when opened.
                 if (m_pattern.empty())
                     continue;

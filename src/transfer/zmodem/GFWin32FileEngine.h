@@ -22,6 +22,9 @@ public:
     GFWin32FileEngine(const GFWin32FileEngine&) = delete;
     GFWin32FileEngine& operator=(const GFWin32FileEngine&) = delete;
 
+    // With the switch on, the list is taken name by name: each entry is one file's name as written, a
+    // "*" or "?" in it included, with no search and no descent into folders.
+    void SetSingleNames(bool on) { m_singleNames = on; }
     int Initialize(const CStringArray& names, int descend) override;
     int Open(const CString& name, const char* mode) override;
     int Close() override;
@@ -66,6 +69,7 @@ private:
     CString m_pattern; // the last component of the list entry
     Step m_step = Step::NextEntry;
     int m_depth = 0;
+    bool m_singleNames = false;
     SearchLevel m_levels[kMaxDepth + 1];
 };
 

@@ -153,7 +153,10 @@ TEST_F(RemoteSystemPageTest, FullListCommasAndBadHostNamesAreRefusedAndCancelKee
                       w.SetText(IDC_NEW, bad.c_str());
                       qrt::ui::ExpectMessageBox(IDOK, &refusal);
                       w.Press(IDC_ADD);
-                      EXPECT_EQ(refusal, HostNameRefusal(bad));
+                      // The page has no Configure button: a port's place is named without it.
+                      EXPECT_EQ(refusal, HostNameRefusalFor(bad, "a session's port is set in its "
+                                                                 "connection's settings"));
+                      EXPECT_EQ(refusal.find("Configure"), CString::npos) << refusal;
                       EXPECT_EQ(w.ItemCount(IDC_LIST), 19) << bad;
                       EXPECT_EQ(w.GetText(IDC_NEW), bad) << "the typed text stays to be mended";
                   }

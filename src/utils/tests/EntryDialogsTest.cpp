@@ -2,6 +2,7 @@
 // they show, what OK stores into the entries and Cancel keeps, and the sequence notation they convert.
 #include <gtest/gtest.h>
 
+#include "platform/Beep.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Controls.h"
@@ -296,9 +297,16 @@ TEST_F(EntryDialogs, ChooseKeyboardKeyListsEveryKeyInEveryShiftState) {
     }
 }
 
+// A hint comes with the information beep; one switched off neither shows nor sounds.
 TEST_F(EntryDialogs, AHintIsShownUntilTheUserSwitchesItOff) {
     const std::string hints = GetRegistryRoot() + "Hints";
     qrt::test::DeleteTree(HKEY_CURRENT_USER, hints);
+    static int rung = 0;
+    rung = 0;
+    SetDesktopBell([] {
+        ++rung;
+        return true;
+    });
     qrt::ui::ExpectDialog(22330, [](ModalWindow& w) {
         EXPECT_EQ(w.Caption(), "Entry Dialogs");
         EXPECT_EQ(w.GetText(22509), LoadResourceString(nullptr, 22400));
@@ -309,6 +317,7 @@ TEST_F(EntryDialogs, AHintIsShownUntilTheUserSwitchesItOff) {
     });
     HintUser(22400);
     EXPECT_EQ(qrt::test::ValueBytes(HKEY_CURRENT_USER, hints, "22400"), "<none>");
+    EXPECT_EQ(rung, 1);
 
     qrt::ui::ExpectDialog(22330, [](ModalWindow& w) {
         w.SetCheck(22508, 1);
@@ -317,6 +326,8 @@ TEST_F(EntryDialogs, AHintIsShownUntilTheUserSwitchesItOff) {
     HintUser(22400);
     EXPECT_EQ(qrt::test::ValueBytes(HKEY_CURRENT_USER, hints, "22400"), std::string("\x01\0\0\0", 4));
     HintUser(22400); // switched off: no window comes up
+    SetDesktopBell(nullptr);
+    EXPECT_EQ(rung, 2);
 
     qrt::test::DeleteTree(HKEY_CURRENT_USER, hints);
 }

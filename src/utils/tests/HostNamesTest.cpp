@@ -158,26 +158,31 @@ TEST(HostNames, EveryFormGetsTheOneJudgement) {
     }
 }
 
-// A name of another script is a host name: it is refused only for its form, and the user learns which
-// form to type; no list of characters says that its letters are no letters of a name.
-TEST(HostNames, ANameBeyondAsciiIsToldToBeTypedInItsAsciiForm) {
+// A name of another script is a host name: it is refused only for its form, and the user learns the form
+// to type; no list of characters says that its letters are no letters of a name. A symbol has no such
+// form: it is a character no host name has.
+TEST(HostNames, ANameBeyondAsciiIsAnsweredWithItsAsciiForm) {
     const struct {
         std::string host;
-        const char* named;
+        const char* said;
     } cases[] = {
-        {"b\303\274cher.example", "holds \"\xc3\xbc\", beyond ASCII"},
-        {"b\xe2\x82\xacr", "holds \"\xe2\x82\xac\", beyond ASCII"},
-        {"\xf0\x9f\x98\x80.example", "holds \"\xf0\x9f\x98\x80\", beyond ASCII"},
+        {"b\303\274cher.example",
+         "holds \"\xc3\xbc\", beyond ASCII: a name of another script is typed in its ASCII form, here "
+         "\"xn--bcher-kva.example\". It was not used."},
+        {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xbc\xd0\xb5\xd1\x80.\xd1\x80\xd1\x84",
+         "here \"xn--e1afmkfd.xn--p1ai\""},
+        {"cafe\xcc\x81.example", "here \"xn--caf-dma.example\""}, // an accent written as a mark
+        {"b\xe2\x82\xacr", "holds \"\xe2\x82\xac\", which no host name has"},
+        {"\xf0\x9f\x98\x80.example", "holds \"\xf0\x9f\x98\x80\", which no host name has"},
+        {"b\303\274\xe2\x82\xac", "holds \"\xe2\x82\xac\", which no host name has"},
+        {"b\303\274 x", "holds \" \", which no host name has"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
         const CString refusal = HostNameRefusal(c.host);
-        EXPECT_NE(refusal.find(c.named), CString::npos) << refusal;
-        EXPECT_NE(refusal.find("typed in its ASCII form, which begins with \"xn--\""), CString::npos)
-            << refusal;
-        EXPECT_EQ(refusal.find("no host name has"), CString::npos) << refusal;
-        EXPECT_EQ(refusal.find(kHostNameCharacters), CString::npos) << refusal;
-        EXPECT_TRUE(refusal.ends_with("It was not used.")) << refusal;
+        EXPECT_NE(refusal.find(c.said), CString::npos) << refusal;
+        const bool symbol = CString(c.said).find("no host name has") != CString::npos;
+        EXPECT_EQ(refusal.find("xn--") == CString::npos, symbol) << refusal;
     }
 }
 

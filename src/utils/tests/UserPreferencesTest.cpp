@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/Clock.h"
 #include "platform/Handles.h"
 #include "platform/Sound.h"
 #include "platform/Synchronization.h"
@@ -185,6 +186,14 @@ TEST_F(UserPreferences, AudioPageWithAnEngineShowsAndStoresTheSpeechSettings) {
         EXPECT_TRUE(w.SaveImage(WindowPicture("preferences-audio")));
         w.Press(22355); // Default: the volume back to 100
         EXPECT_EQ(w.GetText(22346), "100");
+        // Another mode waits its moment before its ranges are shown.
+        ASSERT_GT(w.ItemCount(22336), 1);
+        qrt::ManualClock clock(GetTickCount64());
+        qrt::Clock* previous = qrt::SetClock(&clock);
+        const ULONGLONG start = clock.Now();
+        w.Select(22336, 1);
+        qrt::SetClock(previous);
+        EXPECT_GE(clock.Now() - start, 1000u);
         w.SetCheck(22334, 1);
         EXPECT_FALSE(w.IsEnabled(22344));
         EXPECT_TRUE(w.IsEnabled(22334));

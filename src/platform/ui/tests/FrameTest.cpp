@@ -578,6 +578,21 @@ TEST_F(FrameTest, RecentFilesOfProgramsOpenSideBySideAreAllKept) {
     EXPECT_EQ(app->GetRecentFiles(), (CStringArray{first, second}));
 }
 
+// The File menu shows the list as it is stored when the menu opens: what a program open beside this one
+// added meanwhile is there, not this program's older list.
+TEST_F(FrameTest, TheRecentFileMenuShowsWhatAProgramBesideItAdded) {
+    OpenNew();
+    const CString other = qrt::test::TestHome() + "/other.qnt";
+    ASSERT_EQ(qrt::test::RunChild("SecondProgramOpensAFile", {other}), 0);
+    CMenu* file = Frame()->GetMenu()->GetSubMenu(0);
+    ASSERT_NE(file, nullptr);
+    Frame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file->m_hMenu), 0);
+    CString text;
+    file->GetMenuString(ID_FILE_MRU_FILE1, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, "&1 " + other);
+    EXPECT_FALSE(file->GetMenuState(ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED);
+}
+
 // A terminate request from outside is the user's close: unsaved work is asked about and the program
 // stays while the question is answered No/Cancel; without unsaved work the window closes.
 QRT_TEST_CHILD(TerminateRequestClosesAsTheUserWould) {

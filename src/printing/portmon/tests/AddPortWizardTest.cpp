@@ -200,8 +200,9 @@ TEST_F(AddPortWizard, SettingsNoJobCouldCarryAreRefusedOnTheirStep) {
 
 // The fields count characters, the port is read back by bytes (a name of at most 100, a host or queue of
 // at most 99): each text is refused on its step with its length in bytes, and what is kept at the limit
-// reads back whole. A name of 100 bytes is taken; the queue proposed from it is one a port keeps (its
-// whole letters within 99 bytes), so that Finish takes it.
+// reads back whole. A field cuts nothing typed or pasted: a longer text is refused with its own length. A
+// name of 100 bytes is taken; the queue proposed from it is one a port keeps (its whole letters within 99
+// bytes), so that Finish takes it.
 TEST_F(AddPortWizard, TextsThatCouldNotBeReadBackAreRefusedByTheirBytes) {
     const auto repeated = [](const char* text, int times) {
         CString result;
@@ -221,10 +222,14 @@ TEST_F(AddPortWizard, TextsThatCouldNotBeReadBackAreRefusedByTheirBytes) {
         {1, kNameEdit, "a" + repeated("中", 40), ID_WIZNEXT,
          "The port name is 121 bytes long; a port name may have at most 100 bytes (a letter beyond ASCII "
          "takes two to four)."},
+        {1, kNameEdit, CString(150, 'n'), ID_WIZNEXT,
+         "The port name is 150 bytes long; a port name may have at most 100 bytes."},
         {1, kNameEdit, "lab\\one", ID_WIZNEXT, "A port name may not hold a backslash (\\)."},
         {1, kNameEdit, name, ID_WIZNEXT, nullptr},
         {2, kHostCombo, CString(100, 'h'), ID_WIZNEXT,
          "The host name is 100 bytes long; a host name may have at most 99 bytes."},
+        {2, kHostCombo, CString(150, 'h'), ID_WIZNEXT,
+         "The host name is 150 bytes long; a host name may have at most 99 bytes."},
         {2, kHostCombo, hostName, ID_WIZNEXT, nullptr},
         {5, kQueueEdit, name, ID_WIZFINISH,
          "The print queue name is 100 bytes long; a print queue name may have at most 99 bytes (a letter "

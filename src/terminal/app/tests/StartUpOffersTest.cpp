@@ -244,8 +244,8 @@ TEST_F(StartUpTest, EmbeddingStartMakesNoWindowAndNoOffer) {
 // typed, and never joins the recent hosts.
 TEST_F(StartUpTest, AHostNameNoHostCanHaveIsRefusedFromTheCommandLine) {
     std::vector<std::pair<std::string, std::string>> names = {
-        {"far.example:23", "set the port in the connection's settings"},
-        {"[::1]:23", "set the port in the connection's settings"},
+        {"far.example:23", "ends in a port (\":23\")"},
+        {"[::1]:23", "ends in a port (\":23\")"},
         {"-1", "begins with \"-\""},
         {"telnet://127.0.0.1:0", "is a URL"},
         {"bell\x07host", "control character"},
@@ -316,12 +316,8 @@ TEST_F(StartUpTest, AnUnknownSwitchIsRefusedAndNothingItNamesIsOpened) {
         std::vector<std::string> arguments;
         const char* named; // the switch as the message names it
     } cases[] = {
-        {{"-zzz"}, "-zzz"},
-        {{"-zzz", session}, "-zzz"},
-        {{"/Stealth"}, "/Stealth"},
-        {{"-name"}, "-name"},
-        {{"-DIAL=5"}, "-DIAL=5"},
-        {{"--help"}, "--help"},
+        {{"-zzz"}, "-zzz"},   {{"-zzz", session}, "-zzz"}, {{"/Stealth"}, "/Stealth"},
+        {{"-name"}, "-name"}, {{"-DIAL=5"}, "-DIAL=5"},    {{"--help"}, "--help"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -330,7 +326,8 @@ TEST_F(StartUpTest, AnUnknownSwitchIsRefusedAndNothingItNamesIsOpened) {
         m_app = std::make_unique<CZnltermApp>();
         m_app->m_strCommandText = CommandTextFromArguments(c.arguments);
         ASSERT_TRUE(m_app->InitInstance());
-        EXPECT_EQ(told.find(std::string(c.named) + "\n\rThis is no switch of the terminal program"), 0u) << told;
+        EXPECT_EQ(told.find(std::string(c.named) + "\n\rThis is no switch of the terminal program"), 0u)
+            << told;
         EXPECT_NE(told.find("-name=HOST"), CString::npos) << "the switches known are listed: " << told;
         CZnltermDoc* document = m_app->GetActiveSessionDocument();
         ASSERT_NE(document, nullptr);
@@ -582,11 +579,13 @@ TEST_F(StartUpTest, EachUserLevelsMenusOfferItsCommands) {
         DWORD level;
         std::vector<UINT> commands;
     } levels[] = {
-        {0, {ID_FILE_MRU_FILE1, 32815, 35055, ID_STOP_LEARNING, ID_SEND_USER_NAME, ID_SEND_PASSWORD,
-             ID_SEND_REMOTE_COMMAND, ID_SEND_TERMINAL_TYPE, ID_SEND_RETURN, ID_START_HOST_SUPPORT}},
-        {1, {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_MRU_FILE1, ID_APP_EXIT,
-             ID_EDIT_COPY, ID_EDIT_PASTE, 35053, 35054, 34022, 34023, 34006, 34005, 34018, 34009,
-             ID_HELP_FINDER, ID_APP_ABOUT}},
+        {0,
+         {ID_FILE_MRU_FILE1, 32815, 35055, ID_STOP_LEARNING, ID_SEND_USER_NAME, ID_SEND_PASSWORD,
+          ID_SEND_REMOTE_COMMAND, ID_SEND_TERMINAL_TYPE, ID_SEND_RETURN, ID_START_HOST_SUPPORT}},
+        {1,
+         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_MRU_FILE1, ID_APP_EXIT,
+          ID_EDIT_COPY, ID_EDIT_PASTE, 35053, 35054, 34022, 34023, 34006, 34005, 34018, 34009, ID_HELP_FINDER,
+          ID_APP_ABOUT}},
     };
     for (const auto& level : levels) {
         SCOPED_TRACE(level.level);
@@ -699,7 +698,8 @@ TEST_F(StartUpTest, HandedUrlOpensThroughTheSessionAndANonHostIsRefused) {
         qrt::ui::ExpectMessageBox(IDOK, &shown);
         EXPECT_EQ(m_app->OpenDocumentFile(refused), nullptr);
         EXPECT_NE(shown.find("no host name"), CString::npos) << shown;
-        EXPECT_NE(shown.find("which no host name has. It was not used."), CString::npos) << "and why: " << shown;
+        EXPECT_NE(shown.find("which no host name has. It was not used."), CString::npos)
+            << "and why: " << shown;
         EXPECT_EQ(comms.Opens(), 0) << refused;
     }
     EXPECT_EQ(m_app->OpenDocumentFile("telnet://alice@neptune:2323"), nullptr);

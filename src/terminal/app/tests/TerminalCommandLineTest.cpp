@@ -105,9 +105,10 @@ TEST(CommandLine, AnUnknownSwitchIsKeptApartFromTheSessionFile) {
 TEST(CommandLine, TheProgramsHelpListsItsSwitches) {
     for (const char* asked : {"--help", "-h"}) {
         int status = -1;
-        const std::string output = qrt::test::Shell(
-            "env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '" + qrt::test::BinaryDir() + "/qrtterm' " + asked + " 2>&1",
-            &status);
+        const std::string output =
+            qrt::test::Shell("env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '" + qrt::test::BinaryDir() +
+                                 "/qrtterm' " + asked + " 2>&1",
+                             &status);
         EXPECT_EQ(status, 0) << asked << ": " << output;
         EXPECT_EQ(output, TerminalCommandLineUsage()) << asked;
     }
@@ -249,6 +250,13 @@ TEST(CommandLine, HostsAndTelnetUrlsFromTheDesktop) {
     EXPECT_TRUE(ParseHostOrTelnetUrl("+4930123", "modem", host, port));
     EXPECT_EQ(host, "+4930123");
     EXPECT_FALSE(ParseHostOrTelnetUrl("+4930123", "telnet", host, port));
+    // A user or a port given with a host is refused with the URL form that carries them.
+    for (const char* text : {"alice@neptune", "neptune:2323", "alice@neptune:2323"}) {
+        CString reason;
+        EXPECT_FALSE(ParseHostOrTelnetUrl(text, "telnet", host, port, &reason));
+        EXPECT_NE(reason.find("as a URL, telnet://user@host:port"), CString::npos) << reason;
+        EXPECT_EQ(reason.find("Configure"), CString::npos) << reason;
+    }
 }
 
 TEST(CommandLine, AContainersChannelAndObjectFileAreTakenFromTheArguments) {
@@ -260,7 +268,11 @@ TEST(CommandLine, AContainersChannelAndObjectFileAreTakenFromTheArguments) {
         std::vector<std::string> rest;
     };
     const Case cases[] = {
-        {{"/Embedding", "qrtole.1.2", "/tmp/q/obj 1.zzt"}, true, "qrtole.1.2", "/tmp/q/obj 1.zzt", {"/Embedding"}},
+        {{"/Embedding", "qrtole.1.2", "/tmp/q/obj 1.zzt"},
+         true,
+         "qrtole.1.2",
+         "/tmp/q/obj 1.zzt",
+         {"/Embedding"}},
         {{"-Embedding", "qrtole.1.2"}, true, "qrtole.1.2", "", {"-Embedding"}},
         // Started for automation, or with a switch after the framework's: no channel, nothing taken.
         {{"/Embedding"}, false, "", "", {"/Embedding"}},

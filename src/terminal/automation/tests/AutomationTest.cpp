@@ -1007,14 +1007,20 @@ TEST_F(AutomationTest, TheSocketRefusesArgumentsWithoutTheirKind) {
     EXPECT_EQ(refused[0], "error");
     EXPECT_NE(refused.back().find("ends in a port"), CString::npos) << refused.back();
     EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "near.example");
-    // Given as bytes, a host is judged as its text is, with the reason; taken, it is the text's.
+    // Given as bytes, a host is judged as its bytes, with the reason: a name of another script is told its
+    // ASCII form, a byte that begins no character is named as that byte; taken, it is the text's.
     for (const auto& [object, member] : {std::pair{"document", "RemoteHostName"}, {"session", "HostName"}}) {
         SCOPED_TRACE(member);
         const IpcFields bytes = Ask(*client, {"invoke", object, "put", member, "bb\303\274cher.example"});
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(bytes[0], "error");
-        EXPECT_NE(bytes.back().find("typed in its ASCII form, which begins with \"xn--\""), CString::npos)
+        EXPECT_NE(bytes.back().find("typed in its ASCII form, here \"xn--bcher-kva.example\""), CString::npos)
             << bytes.back();
+        const IpcFields byte = Ask(*client, {"invoke", object, "put", member, "bb\xff.example"});
+        ASSERT_FALSE(byte.empty());
+        EXPECT_EQ(byte[0], "error");
+        EXPECT_NE(byte.back().find("holds \"\\xFF\", which no host name has"), CString::npos) << byte.back();
+        EXPECT_EQ(byte.back().find("xn--"), CString::npos) << byte.back();
         EXPECT_STREQ(m_document->GetConnectInfo()->GetHostName(), "near.example");
     }
     const IpcFields taken = Ask(*client, {"invoke", "session", "put", "HostName", "bfar.example"});

@@ -31,6 +31,7 @@ TEST(GFWin32FileEngine, WalksNamesAndPatterns) {
         CStringArray list;
         int descend;
         CStringArray expected;
+        bool singleNames = false;
     };
     const Case cases[] = {
         {"name then pattern",
@@ -44,9 +45,15 @@ TEST(GFWin32FileEngine, WalksNamesAndPatterns) {
         {"question mark", {root + "/?.dat"}, 0, {root + "/c.dat"}},
         {"no match", {root + "/*.none"}, 1, {}},
         {"missing plain name is still offered", {root + "/missing.bin"}, 0, {root + "/missing.bin"}},
+        {"single names: taken as written, no search",
+         {root + "/*.log", root + "/x.txt", root + "/sub"},
+         1,
+         {root + "/*.log", root + "/x.txt", root + "/sub"},
+         true},
     };
     for (const auto& c : cases) {
         GFWin32FileEngine files;
+        files.SetSingleNames(c.singleNames);
         files.Initialize(c.list, c.descend);
         CStringArray got;
         while (files.GetNextName())
