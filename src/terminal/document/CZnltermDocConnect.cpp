@@ -507,7 +507,7 @@ void CZnltermDoc::EndConnectionAtStop() {
             SendClosureSequence();
             if (IsConnected())
                 DrainHost(kStopAnswerQuietMs, TRUE, kStopNoAnswerMs, kStopAnswerLimitMs, reader.get(),
-                          sequence);
+                          closure->GetRealSequence());
         }
     }
     CloseConnection(TRUE);
