@@ -531,7 +531,7 @@ int CZnltermApp::ExitInstance() {
     if (stopped)
         qrt::ui::KeepWorkNow();
     // At a person's Quit, a box says where what a slow reader did not take went.
-    CZnltermDoc::FinishCaptureDeliveries(stopped ? FALSE : TRUE);
+    CZnltermDoc::FinishCaptureDeliveries(!stopped && m_bMayAskAtClose);
     m_pStopKeeper.reset();
     m_pInPlace.reset();
     if (m_pAutomationServer)
