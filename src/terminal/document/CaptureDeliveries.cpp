@@ -62,6 +62,16 @@ std::vector<std::unique_ptr<CaptureDeliveries::Delivery>>& CaptureDeliveries::Al
 
 void CaptureDeliveries::Hand(std::unique_ptr<CFile> file, std::unique_ptr<WriteBehind> behind,
                              const CString& name, Keep keepAtEnd, const CString& temporary) {
+    // Deliveries done by now go: their readers have everything.
+    auto& all = All();
+    for (auto it = all.begin(); it != all.end();) {
+        if ((*it)->behind->Done()) {
+            (*it)->Drop();
+            it = all.erase(it);
+        } else {
+            ++it;
+        }
+    }
     auto delivery = std::make_unique<Delivery>();
     delivery->known = file->GetFileId(&delivery->device, &delivery->inode) != FALSE;
     behind->Seal();
@@ -69,7 +79,7 @@ void CaptureDeliveries::Hand(std::unique_ptr<CFile> file, std::unique_ptr<WriteB
     delivery->behind = std::move(behind);
     delivery->name = name;
     delivery->temporary = temporary;
-    All().push_back(std::move(delivery));
+    all.push_back(std::move(delivery));
     if (g_keeping)
         return;
     Keeper() = std::make_unique<qrt::ui::StopKeeper>([keep = std::move(keepAtEnd)] {
