@@ -581,7 +581,8 @@ void CZnltermDoc::KeepUndelivered(const CaptureDeliveries::Left& left, BOOL mayA
                     CString unread;
                     if (written) {
                         source.Seek(static_cast<LONGLONG>(left.restFrom), CFile::begin);
-                        written = BesideTheWindows(rest, [&] { return CopyFilePart(source, rest, out, &unread); });
+                        written =
+                            BesideTheWindows(rest, [&] { return CopyFilePart(source, rest, out, &unread); });
                     }
                 }
                 out.Close();
@@ -608,8 +609,8 @@ void CZnltermDoc::KeepUndelivered(const CaptureDeliveries::Left& left, BOOL mayA
         return;
     }
     const CString why = left.reason.empty() ? CString() : " (" + left.reason + ")";
-    TellCapture("The program reading\n" + left.file + "\ndid not take all of the capture" + why + ".\n" + missed +
-                    "It has been kept in\n" + kept,
+    TellCapture("The program reading\n" + left.file + "\ndid not take all of the capture" + why + ".\n" +
+                    missed + "It has been kept in\n" + kept,
                 mayAsk,
                 "The program reading \"" + left.file + "\" did not take all of the capture" + why + ": " +
                     missed.substr(0, missed.size() - 1) + " It has been kept as \"" + kept + "\"");
