@@ -389,6 +389,23 @@ CString CFile::StalledReason() const {
     return pipe ? "the program reading it takes no more data" : "it takes no more data";
 }
 
+UINT CFile::PipeBufferSize() const {
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return 0;
+    const int size = ::fcntl(m_fd, F_GETPIPE_SZ);
+    return size > 0 ? static_cast<UINT>(size) : 0;
+}
+
+BOOL CFile::GetFileId(ULONGLONG* device, ULONGLONG* inode) const {
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return FALSE;
+    *device = st.st_dev;
+    *inode = st.st_ino;
+    return TRUE;
+}
+
 ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom) {
     if (m_fd < 0)
         throw MakeFileException(ERROR_INVALID_HANDLE, m_strFilePath.c_str());

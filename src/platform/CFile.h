@@ -78,6 +78,11 @@ public:
     UINT WriteAvailable(const void* lpBuf, UINT nCount, DWORD waitMs);
     // Why a pipe, terminal or device stops being written: its reader took nothing for kSpecialStallWait.
     CString StalledReason() const;
+    // How many bytes a pipe holds that its reader has yet to read (lost with a reader that goes); 0 for
+    // other files.
+    UINT PipeBufferSize() const;
+    // Which file is open (its device and inode): FALSE when none.
+    BOOL GetFileId(ULONGLONG* device, ULONGLONG* inode) const;
     // How many bytes of the last Write went out before it raised: the other end of a pipe or terminal
     // has them, whatever becomes of the rest.
     UINT GetLastWriteCount() const { return m_nLastWritten; }

@@ -281,11 +281,12 @@ QRT_TEST_CHILD(ChoicesCaptureToAFileThatCannotBeWritten) {
     return fail.Result();
 }
 
-// Tools > Start Capture into a named pipe whose reader stops reading: the window goes on showing what the
-// host sends and says at once that the pipe takes no more data. A stop from outside, the window hidden,
-// then ends the program within seconds although the stop offers the pipe the rest once more; the rest is
-// kept in the documents where standard error says, and nothing is lost.
-QRT_TEST_CHILD(ChoicesCaptureIntoAPipeWhoseReaderStops) {
+// Tools > Start Capture into a named pipe whose reader pauses (a pager whose person looks elsewhere): the
+// window goes on showing what the host sends, and nothing is said, as the reader may read on. A stop from
+// outside, the window hidden, then ends the program within seconds although the reader still has the rest
+// to take; the rest is kept in the documents where standard error says, and what the pipe took and what
+// was kept make the capture, in order, none of it twice.
+QRT_TEST_CHILD(ChoicesCaptureIntoAPipeWhoseReaderPauses) {
     const std::string pipe = qrt::test::TestHome() + "/capture-pipe";
     std::filesystem::remove(pipe);
     if (mkfifo(pipe.c_str(), 0600) != 0)
@@ -316,17 +317,15 @@ QRT_TEST_CHILD(ChoicesCaptureIntoAPipeWhoseReaderStops) {
         if (!PumpUntil([&] { return terminal.Document()->IsCapturing(); }))
             return 13;
         host.SendInBackground(text);
-        if (!PumpUntil(
-                [&] {
-                    return FindRow(terminal.TeData(), "THE HOST'S LAST LINE") >= 0 &&
-                           !boxes.Texts().empty() && QApplication::activeModalWidget() == nullptr;
-                },
-                30000))
+        if (!PumpUntil([&] { return FindRow(terminal.TeData(), "THE HOST'S LAST LINE") >= 0; }, 30000))
             return 14;
-        const std::string said = boxes.Texts().front();
-        if (said.find(pipe + "\ncannot be written: the program reading it takes no more data") ==
-            std::string::npos)
-            fail("the window did not say that the pipe takes no more data: \"" + said + "\"");
+        // Longer than a reader that takes nothing used to be given.
+        const auto pause = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
+        PumpUntil([&] { return std::chrono::steady_clock::now() >= pause; }, 60000);
+        if (!boxes.Texts().empty())
+            fail("a box came while the reader paused: \"" + boxes.Texts().front() + "\"");
+        if (terminal.Document()->GetCaptureBufferFile() != pipe)
+            fail("the capture left the pipe while its reader paused");
     }
     AfxGetMainWnd()->ShowWindow(SW_HIDE);
     if (!PumpUntil([] { return !AfxGetMainWnd()->IsWindowVisible(); }))
@@ -359,13 +358,10 @@ QRT_TEST_CHILD(ChoicesCaptureIntoAPipeWhoseReaderStops) {
     const std::string rest = std::filesystem::exists(kept) ? qrt::test::ReadFile(kept) : std::string();
     if (told.find("\"" + kept + "\"") == std::string::npos)
         fail("standard error did not say that the rest was kept as " + kept + ": \"" + told + "\"");
-    // The pipe may have taken a part of the rest at the stop as well: it is kept whole all the same.
-    if (got.empty() || text.compare(0, got.size(), got) != 0 || rest.empty() || rest.size() > text.size() ||
-        text.compare(text.size() - rest.size(), rest.size(), rest) != 0 ||
-        got.size() + rest.size() < text.size())
+    if (got.empty() || rest.empty() || got + rest != text)
         fail("the pipe got " + std::to_string(got.size()) + " bytes and the documents " +
              std::to_string(rest.size()) + " of the " + std::to_string(text.size()) +
-             " sent, not all of them in order");
+             " sent, not all of them in order, once");
     return fail.Result();
 }
 
@@ -547,11 +543,11 @@ TEST(TerminalChoices, StartCaptureRefusesAnotherUsersLinkInASharedFolder) {
     EXPECT_TRUE(std::filesystem::is_symlink(named));
 }
 
-TEST(TerminalChoices, ACaptureIntoAPipeWhoseReaderStopsHoldsNeitherTheWindowNorTheStop) {
+TEST(TerminalChoices, ACaptureIntoAPipeWhoseReaderPausesHoldsNeitherTheWindowNorAStopSignal) {
     QRT_REAL_DESKTOP(desktop);
     const std::string session = qrt::test::TestHome() + "/capture-pipe.zzt";
     EXPECT_EQ(
-        qrt::test::RunChild("ChoicesCaptureIntoAPipeWhoseReaderStops", {desktop.Display(), session}, 90000),
+        qrt::test::RunChild("ChoicesCaptureIntoAPipeWhoseReaderPauses", {desktop.Display(), session}, 90000),
         0);
 }
 

@@ -43,6 +43,7 @@
 #include "TerminalTestSupport.h"
 #include "engine/CGenTerminal.h"
 #include "engine/CTeData.h"
+#include "platform/Beep.h"
 #include "platform/ui/AfxMessageBox.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/ControlBars.h"
@@ -352,11 +353,20 @@ private:
     std::atomic<unsigned> m_seen{0};
 };
 
+// The bell rings the program asked for, on any thread.
+std::atomic<int> g_rings{0};
+bool CountRing() {
+    ++g_rings;
+    return true;
+}
+
 // The host asks to run programs. A question answered Yes on purpose (Alt+Y) runs the program. Then a
 // question comes up in the middle of the user's typing (words full of "y" and Return): none of those keys
-// may answer it, nor a lone "y" once the typing has stopped; Alt+N says No. After that No, the host's
-// further requests (a burst of them) raise no question at all and run nothing; the status bar says so.
+// may answer it, nor a lone "y" once the typing has stopped, and the keys it drops ring the bell, so that
+// the person knows they went nowhere; Alt+N says No. After that No, the host's further requests (a burst of
+// them) raise no question at all and run nothing; the status bar says so.
 QRT_TEST_CHILD(HostileQuestionIgnoresTypedAhead) {
+    SetDesktopBell(&CountRing);
     FloodHost host;
     std::optional<RunningTerminal> started;
     if (const int problem = StartConnected(args, host.Port(), started, [&] { return host.Connected(); }))
@@ -394,6 +404,8 @@ QRT_TEST_CHILD(HostileQuestionIgnoresTypedAhead) {
         if (!WaitOffThread([&] { return box.Seen() > before && box.Shown(); }, 10000))
             problem("the host's request raised no question");
         waitpid(typist, nullptr, 0);
+        if (g_rings == 0)
+            problem("the question took the keys typed after it came without a sound");
         if (ran("typed-ahead"))
             problem("keys typed before the question was seen answered it with Yes: the host's program ran");
         else if (!box.Shown())

@@ -219,11 +219,12 @@ TEST(SlowReader, WrittenBehindASlowReaderGetsEveryByteAndTheWriterNeverWaits) {
     }
 }
 
-// A reader that stops taking bytes, or goes, ends the writes behind it: what it took and what is handed
-// back make the data whole, in order, and the reason says which.
-TEST(SlowReader, WrittenBehindAReaderThatStopsOrGoesHasTheRestHandedBack) {
+// A reader that pauses, however long (a pager waits for its person), has not gone: when it reads again it
+// gets every byte, in order. One that goes ends the writes behind it: what it took and what is handed back
+// make the data whole but for what its pipe held, the reason says so, and how much went to it is told.
+TEST(SlowReader, WrittenBehindAReaderThatPausesGetsAllAndOneThatGoesHasTheRestHandedBack) {
     for (const bool goes : {false, true}) {
-        SCOPED_TRACE(goes ? "the reader goes" : "the reader stops");
+        SCOPED_TRACE(goes ? "the reader goes" : "the reader pauses");
         SpecialEnd end(SpecialEnd::Kind::Fifo);
         ASSERT_TRUE(end.Open());
         const std::string data = Numbered(200 << 10);
@@ -233,30 +234,33 @@ TEST(SlowReader, WrittenBehindAReaderThatStopsOrGoesHasTheRestHandedBack) {
         std::string got;
         {
             PacedReader reader(end.Reader(), kFifoAt2500BytesASecond, 2048);
-            got = reader.Got(); // then it stops reading
+            got = reader.Got(); // then it pauses
         }
-        if (goes)
-            end.CloseReader();
-        EXPECT_FALSE(behind.Finish(nullptr));
-        EXPECT_NE(behind.Reason().find(goes ? "Broken pipe" : "the program reading it takes no more data"),
-                  CString::npos)
-            << behind.Reason();
-        EXPECT_FALSE(behind.Write("more", 4));
         if (!goes) {
-            char buffer[65536];
-            for (ssize_t n; (n = read(end.Reader(), buffer, sizeof buffer)) > 0;)
-                got.append(buffer, static_cast<std::size_t>(n));
+            // Longer than any write into the pipe waits at a time, and than it used to take to give up.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+            EXPECT_FALSE(behind.Ended()) << behind.Reason();
+            EXPECT_TRUE(behind.Write("more", 4));
+            PacedReader rest(end.Reader(), {1 << 16, std::chrono::milliseconds(0)},
+                             data.size() + 4 - got.size());
+            EXPECT_TRUE(behind.Finish(nullptr)) << behind.Reason();
+            rest.Hurry();
+            got += rest.Got();
+            EXPECT_EQ(behind.Sent(), data.size() + 4);
+            EXPECT_TRUE(got == data + "more") << "not the bytes written, in order";
+            continue;
         }
+        end.CloseReader();
+        EXPECT_FALSE(behind.Finish(nullptr));
+        EXPECT_NE(behind.Reason().find("Broken pipe"), CString::npos) << behind.Reason();
+        EXPECT_FALSE(behind.Write("more", 4));
         const std::string unsent = behind.TakeUnsent();
-        if (goes) {
-            // What the pipe held when its reader went is gone with it: no more than the pipe holds.
-            EXPECT_TRUE(data.compare(0, got.size(), got) == 0);
-            ASSERT_LE(unsent.size(), data.size() - got.size());
-            EXPECT_LE(data.size() - got.size() - unsent.size(), 4096u);
-            EXPECT_TRUE(data.compare(data.size() - unsent.size(), unsent.size(), unsent) == 0);
-        } else {
-            EXPECT_EQ(got.size() + unsent.size(), data.size());
-            EXPECT_TRUE(got + unsent == data) << "not the bytes written, in order";
-        }
+        // What the pipe held when its reader went is gone with it: no more than the pipe holds.
+        EXPECT_TRUE(data.compare(0, got.size(), got) == 0);
+        ASSERT_LE(unsent.size(), data.size() - got.size());
+        EXPECT_EQ(behind.Sent() + unsent.size(), data.size());
+        EXPECT_GE(behind.PipeHeld(), 4096u);
+        EXPECT_LE(behind.Sent() - got.size(), behind.PipeHeld());
+        EXPECT_TRUE(data.compare(data.size() - unsent.size(), unsent.size(), unsent) == 0);
     }
 }

@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "platform/Beep.h"
 #include "platform/Resources.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/CWinApp.h"
@@ -184,7 +185,9 @@ constexpr char kTakesInputProperty[] = "qrtTakesInput";
 // up (and since it was last activated), its buttons are greyed and every key and click on it is dropped,
 // each restarting the wait. Afterwards letters alone answer nothing either (a question the user did not
 // see coming must not take "y" from a word being typed); Alt and the letter, Tab and Enter, Space on a
-// button, Escape and the mouse do.
+// button, Escape and the mouse do. A key dropped so rings the bell: a box that comes up in the middle of
+// typing (a capture's notice, a host's request) never takes the keys meant for the window behind it
+// without a sound, and the person looks up.
 class TypedAheadGuard : public QObject {
 public:
     TypedAheadGuard(QMessageBox& box, std::vector<QAbstractButton*> buttons)
@@ -226,12 +229,16 @@ protected:
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
             if (!m_open) {
-                if (event->type() == QEvent::KeyPress)
+                if (event->type() == QEvent::KeyPress) {
                     Close();
+                    MessageBeep(MB_OK);
+                }
                 event->accept(); // a shortcut override taken here keeps the mnemonics from firing
                 return true;
             }
             if (event->type() != QEvent::KeyRelease && IsLoneLetter(*key)) {
+                if (event->type() == QEvent::KeyPress)
+                    MessageBeep(MB_OK);
                 event->accept();
                 return true;
             }

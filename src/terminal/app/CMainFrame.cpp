@@ -378,8 +378,10 @@ void CMainFrame::OnClose() {
             document->SetQuitByAutomation(TRUE);
     }
     CZnltermApp* app = GetTerminalApp();
-    if (app)
+    if (app) {
         app->m_bClosing = TRUE;
+        app->m_bMayAskAtClose = mayHold ? TRUE : FALSE;
+    }
     HideLearnBar();
     if (!(app && app->m_bEmbedded)) {
         SaveConfigToolBarPlacement();

@@ -527,9 +527,11 @@ int CZnltermApp::OfferSessionWizard() {
 int CZnltermApp::ExitInstance() {
     // A stop request that found a window up ended the loop at once: the host still hears of the end, and
     // what nobody could be asked about is kept.
-    if (qrt::ui::TakeTerminateRequest() || qrt::ui::IsProgramEnding())
+    const bool stopped = qrt::ui::TakeTerminateRequest() || qrt::ui::IsProgramEnding();
+    if (stopped)
         qrt::ui::KeepWorkNow();
-    CZnltermDoc::FinishCaptureDeliveries();
+    // At a person's Quit, a box says where what a slow reader did not take went.
+    CZnltermDoc::FinishCaptureDeliveries(!stopped && m_bMayAskAtClose);
     m_pStopKeeper.reset();
     m_pInPlace.reset();
     if (m_pAutomationServer)

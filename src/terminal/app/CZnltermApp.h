@@ -81,6 +81,8 @@ public:
     BOOL m_bEmbedded = FALSE;
     BOOL m_bCloseRequestPending = FALSE;
     BOOL m_bClosing = FALSE;
+    // Whether the window's close may ask its person (FALSE for a stop from outside that nobody sees).
+    BOOL m_bMayAskAtClose = TRUE;
     BOOL m_bCommandLineEmpty = TRUE;
     CTerminalCommandLine m_CommandLine;
     // The program's arguments as one command text (CommandTextFromArguments), set before start-up.

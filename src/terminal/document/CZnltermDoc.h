@@ -665,8 +665,9 @@ public:
     // document's reader window by the received-data path, which must not wait on a box).
     void ShowCaptureNotice();
     // The program's end: readers still taking stopped captures get a few seconds more, and what they have
-    // not taken then is kept in the documents, standard error saying where.
-    static void FinishCaptureDeliveries();
+    // not taken then is kept in the documents; a box says where (standard error where nobody may be
+    // asked: a stop signal, the display gone).
+    static void FinishCaptureDeliveries(BOOL mayAsk = FALSE);
     static UINT GetCaptureNoticeMessage();
     // The file the running capture writes; empty while capture is off.
     const CString& GetCaptureBufferFile() const { return m_strCaptureBuffer; }
@@ -936,6 +937,10 @@ private:
     // A box, or standard error (in one line, when given) where nobody may be asked or the program's end
     // closed the box.
     static void KeepUndelivered(const CaptureDeliveries::Left& left, BOOL mayAsk);
+    // What a capture's background delivery into a pipe calls when its reader goes, and what keeps the
+    // rest should the program end unexpectedly.
+    std::function<void()> NoticeOfAReaderGone() const;
+    static CaptureDeliveries::Keep KeepAtTheEnd();
     static void TellCapture(const CString& text, BOOL mayAsk, const CString& line = {});
     static void TellCaptureKept(const CString& wanted, const CString& kept, BOOL mayAsk, const CString& reason = {});
     // The open capture file when its name no longer leads to it (it or its folder was moved, removed or

@@ -2,7 +2,7 @@
 // the named file, copied to a file the user chooses, or printed. The named file is written as every file
 // the user names is (FileStream): its links and another user's files in a shared folder are judged on what
 // is opened. A capture file that stops taking writes (a full disk, a folder gone, a pipe whose reader
-// stops) hands the capture on to another file at once, and the user is told; one moved or removed while it
+// went) hands the capture on to another file at once, and the user is told; one moved or removed while it
 // still takes writes is read back at the stop and kept in the documents. A name that is no file (a pipe, a
 // terminal, a device) is written into as it is, never replaced and never waited on.
 #include <algorithm>
@@ -86,6 +86,10 @@ auto BesideTheWindows(ULONGLONG bytes, Work work) -> decltype(work()) {
     return done.get();
 }
 
+// Received bytes held in memory while no file can take them. A long outage then costs the host's output
+// past this, said to the user, rather than the program's memory.
+constexpr std::size_t kHeldLimit = std::size_t(16) << 20;
+
 ULONGLONG FileSize(const CString& path) {
     CFile file;
     return file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone) ? file.GetLength() : 0;
@@ -93,40 +97,53 @@ ULONGLONG FileSize(const CString& path) {
 
 struct Delivered {
     BOOL ok = FALSE;
-    CString reason; // why not
-    CString notice; // what a replaced file could not keep
+    BOOL handed = FALSE; // `from` went to a reader that takes it in the background, and is the delivery's
+    CString reason;      // why not
+    CString notice;      // what a replaced file could not keep
 };
 
 // The captured data goes to the file the user named as every such file is written: a file there is
 // replaced as a save replaces one (through a link, its mode and owner kept), a new one is the user's
-// alone; a pipe, terminal or device is written into as it is, never replaced and never waited on.
-Delivered DeliverToFile(const CString& from, const CString& to) {
-    return BesideTheWindows(FileSize(from), [from, to] {
-        Delivered result;
-        CFile out;
-        CFileException error;
-        FileStream stream; // an uncommitted replacement goes with it
-        if (!out.OpenStream(to.c_str(), stream, FileStream::Mode::Replace, &error, 0600,
-                            FileStream::Special::WriteInPlace)) {
-            result.reason = error.GetReason();
+// alone. A pipe, terminal or device is written into as it is, never replaced and never waited on: its
+// reader takes the data at its own pace after any capture still going to it, from `from`, which the
+// delivery then owns; `ended` hears when the reader goes, and `keep` keeps what it did not take at an
+// unexpected end.
+Delivered DeliverToFile(const CString& from, const CString& to, std::function<void()> ended,
+                        CaptureDeliveries::Keep keep) {
+    Delivered result;
+    auto out = std::make_unique<CFile>();
+    CFileException error;
+    auto stream = std::make_shared<FileStream>(); // an uncommitted replacement goes with it
+    if (!out->OpenStream(to.c_str(), *stream, FileStream::Mode::Replace, &error, 0600,
+                         FileStream::Special::WriteInPlace)) {
+        result.reason = error.GetReason();
+        return result;
+    }
+    if (out->IsSpecial()) {
+        auto behind = std::make_unique<WriteBehind>(*out, kHeldLimit, std::move(ended),
+                                                    CaptureDeliveries::TurnBefore(*out));
+        if (!behind->FollowWith(from, &result.reason))
             return result;
-        }
+        CaptureDeliveries::Hand(std::move(out), std::move(behind), to, std::move(keep), from);
+        result.ok = result.handed = TRUE;
+        return result;
+    }
+    return BesideTheWindows(FileSize(from), [from, out = std::move(out), stream, result]() mutable {
         try {
-            if (!CopyFilePart(from, std::numeric_limits<ULONGLONG>::max(), out, &result.reason))
+            if (!CopyFilePart(from, std::numeric_limits<ULONGLONG>::max(), *out, &result.reason))
                 return result;
-            if (!out.IsSpecial())
-                out.Flush();
-            out.Close();
+            out->Flush();
+            out->Close();
         } catch (const CException& e) {
-            out.Abort();
+            out->Abort();
             result.reason = e.GetReason();
             return result;
         }
-        if (!stream.Commit()) {
-            result.reason = stream.Reason();
+        if (!stream->Commit()) {
+            result.reason = stream->Reason();
             return result;
         }
-        result.notice = stream.Notice();
+        result.notice = stream->Notice();
         result.ok = TRUE;
         return result;
     });
@@ -241,9 +258,20 @@ void KeepCaptureForLater(const CString& buffer, const CString& named) {
 
 constexpr ULONGLONG kWholeFile = std::numeric_limits<ULONGLONG>::max();
 
-// Received bytes held in memory while no file can take them. A long outage then costs the host's output
-// past this, said to the user, rather than the program's memory.
-constexpr std::size_t kHeldLimit = std::size_t(16) << 20;
+// A reader that went took with it, unread, what its pipe held: the person is told how much that may be
+// and where what is kept starts. Empty when nothing went to it.
+CString WhatTheReaderMissed(ULONGLONG sent, UINT pipeHeld) {
+    if (sent == 0)
+        return {};
+    const CString last = pipeHeld > 0
+                             ? "up to the last " + std::to_string(std::min<ULONGLONG>(sent, pipeHeld)) +
+                                   " of them (what the pipe holds)"
+                             : "the last of them (what the device holds)";
+    return "The first " + std::to_string(sent) + " bytes went to it; " + last +
+           " may not have reached the program reading it. What is kept follows them, from byte " +
+           std::to_string(sent + 1) + " on.\n";
+}
+
 // How often another file is tried for held bytes: not for every block, which would make and remove files
 // on the window thread as fast as the host sends.
 constexpr ULONGLONG kRetryMs = 1000;
@@ -359,23 +387,26 @@ void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
     if (!m_bCapturing || (length == 0 && !(m_pCaptureBehind && m_pCaptureBehind->Ended())))
         return;
     CString failed; // the file that stopped taking writes, when it is no longer the capture's buffer
+    CString missed; // what a reader that went may not have got
     if (m_captureHeld.empty()) {
         CString fault;
         if (m_pCaptureFile || ReopenCaptureFile(&fault)) {
             if (m_pCaptureFile->IsSpecial()) {
                 // A pipe, terminal or device takes the capture at its reader's pace, however slow, from a
-                // thread of its own: the window never waits on it. What its reader has not taken when it
-                // stops or goes, or falls too far behind, is held before the block, in order; what it took
-                // is with whoever reads it. The window hears at once when the reader stops or goes, whether
-                // or not more comes.
+                // thread of its own: the window never waits on it, and a reader that pauses is not gone.
+                // What its reader has not taken when it goes, or falls too far behind, is held before the
+                // block, in order; what it took is with whoever reads it. The window hears at once when
+                // the reader goes, whether or not more comes. A capture still going to the same pipe (one
+                // stopped just now) goes first, whole.
                 if (!m_pCaptureBehind)
-                    m_pCaptureBehind = std::make_unique<WriteBehind>(
-                        *m_pCaptureFile, kHeldLimit, [window = m_hReaderWindow] {
-                            ::PostMessage(window, GetCaptureNoticeMessage(), 0, 0);
-                        });
+                    m_pCaptureBehind =
+                        std::make_unique<WriteBehind>(*m_pCaptureFile, kHeldLimit, NoticeOfAReaderGone(),
+                                                      CaptureDeliveries::TurnBefore(*m_pCaptureFile));
                 if (m_pCaptureBehind->Write(data, length))
                     return;
                 fault = m_pCaptureBehind->Reason();
+                if (m_pCaptureBehind->Ended())
+                    missed = WhatTheReaderMissed(m_pCaptureBehind->Sent(), m_pCaptureBehind->PipeHeld());
                 m_captureHeld = m_pCaptureBehind->TakeUnsent();
                 m_pCaptureBehind.reset();
             } else {
@@ -435,7 +466,7 @@ void CZnltermDoc::WriteCapture(const BYTE* data, UINT length) {
     const CString from = failed.empty() ? m_strCaptureBuffer : failed;
     const CString cannot = "The capture file\n" + from + "\ncannot be written: " + m_strCaptureFault + ".\n";
     if (MoveCaptureOn()) {
-        PostCaptureNotice(cannot + "The captured data is kept in\n" + m_strCaptureBuffer +
+        PostCaptureNotice(cannot + missed + "The captured data is kept in\n" + m_strCaptureBuffer +
                           "\nuntil capture stops.");
     } else {
         m_nCaptureRetryAt = now + kRetryMs;
@@ -509,13 +540,33 @@ BOOL CZnltermDoc::MoveCaptureOn() {
     return FALSE;
 }
 
+std::function<void()> CZnltermDoc::NoticeOfAReaderGone() const {
+    return [window = m_hReaderWindow] { ::PostMessage(window, GetCaptureNoticeMessage(), 0, 0); };
+}
+
+CaptureDeliveries::Keep CZnltermDoc::KeepAtTheEnd() {
+    return [](const CaptureDeliveries::Left& left) { KeepUndelivered(left, FALSE); };
+}
+
 void CZnltermDoc::PostCaptureNotice(const CString& text) {
     m_strCaptureNotice = text;
     ::PostMessage(m_hReaderWindow, GetCaptureNoticeMessage(), 0, 0);
 }
 
 void CZnltermDoc::KeepUndelivered(const CaptureDeliveries::Left& left, BOOL mayAsk) {
-    // Into a private file first, then beside the user's other kept captures, as any capture kept.
+    // Into a private file first, then beside the user's other kept captures, as any capture kept: what
+    // was held for the reader, then the rest of the file it followed.
+    const ULONGLONG restSize = left.rest.empty() ? 0 : FileSize(left.rest);
+    const ULONGLONG rest = restSize > left.restFrom ? restSize - left.restFrom : 0;
+    const ULONGLONG size = left.unsent.size() + rest;
+    const auto removeRest = [&left] {
+        if (!left.rest.empty())
+            DeleteFile(left.rest.c_str());
+    };
+    if (size == 0) {
+        removeRest();
+        return;
+    }
     const CString buffer = CreatePrivateTempFile("QRT");
     BOOL written = FALSE;
     if (!buffer.empty()) {
@@ -523,9 +574,20 @@ void CZnltermDoc::KeepUndelivered(const CaptureDeliveries::Left& left, BOOL mayA
         if (out.Open(buffer.c_str(), CFile::modeWrite)) {
             try {
                 out.Write(left.unsent.data(), static_cast<UINT>(left.unsent.size()));
-                out.Close();
                 written = TRUE;
+                CFile source;
+                if (rest > 0) {
+                    written = source.Open(left.rest.c_str(), CFile::modeRead | CFile::shareDenyNone);
+                    CString unread;
+                    if (written) {
+                        source.Seek(static_cast<LONGLONG>(left.restFrom), CFile::begin);
+                        written =
+                            BesideTheWindows(rest, [&] { return CopyFilePart(source, rest, out, &unread); });
+                    }
+                }
+                out.Close();
             } catch (const CException&) {
+                written = FALSE;
                 out.Abort();
             }
         }
@@ -533,17 +595,30 @@ void CZnltermDoc::KeepUndelivered(const CaptureDeliveries::Left& left, BOOL mayA
     if (!written) {
         if (!buffer.empty())
             DeleteFile(buffer.c_str());
-        TellCapture(std::to_string(left.unsent.size()) + " bytes that the program reading\n" + left.file +
+        removeRest();
+        TellCapture(std::to_string(size) + " bytes that the program reading\n" + left.file +
                         "\ndid not take could not be kept in any file and are lost.",
                     mayAsk);
         return;
     }
-    TellCaptureKept(left.file, KeepInDocuments(buffer, left.file), mayAsk, left.reason);
+    removeRest();
+    const CString kept = KeepInDocuments(buffer, left.file);
+    const CString missed = WhatTheReaderMissed(left.sent, left.pipeHeld);
+    if (missed.empty()) {
+        TellCaptureKept(left.file, kept, mayAsk, left.reason);
+        return;
+    }
+    const CString why = left.reason.empty() ? CString() : " (" + left.reason + ")";
+    TellCapture("The program reading\n" + left.file + "\ndid not take all of the capture" + why + ".\n" +
+                    missed + "It has been kept in\n" + kept,
+                mayAsk,
+                "The program reading \"" + left.file + "\" did not take all of the capture" + why + ": " +
+                    missed.substr(0, missed.size() - 1) + " It has been kept as \"" + kept + "\"");
 }
 
-void CZnltermDoc::FinishCaptureDeliveries() {
+void CZnltermDoc::FinishCaptureDeliveries(BOOL mayAsk) {
     for (const CaptureDeliveries::Left& left : CaptureDeliveries::Finish())
-        KeepUndelivered(left, FALSE);
+        KeepUndelivered(left, mayAsk);
 }
 
 void CZnltermDoc::ShowCaptureNotice() {
@@ -636,14 +711,15 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
     }
     // Every block was flushed as it was written: nothing is left for the close to fail on.
     // A reader slower than the host gets the rest in the background, with its file, and nobody waits on
-    // it; what a reader that stopped or went already did not take is kept with the capture.
+    // it; the file closes once it has it all, so that the reader sees the end of the capture. What a
+    // reader that went already did not take is kept with the capture.
     if (std::unique_ptr<WriteBehind> behind = std::move(m_pCaptureBehind)) {
         if (behind->Ended()) {
             m_strCaptureFault = behind->Reason();
             m_captureHeld = behind->TakeUnsent() + m_captureHeld;
-        } else if (behind->Held() > 0) {
+        } else {
             CaptureDeliveries::Hand(std::move(m_pCaptureFile), std::move(behind), m_strCaptureBuffer,
-                                    [](const CaptureDeliveries::Left& left) { KeepUndelivered(left, FALSE); });
+                                    KeepAtTheEnd());
         }
     }
     if (m_pCaptureFile) {
@@ -708,9 +784,10 @@ void CZnltermDoc::StopCapture(BOOL mayAsk) {
     if (!target.empty()) {
         // The capture went straight into the named file until it stopped taking writes: the whole capture
         // goes there now, or where the user is told.
-        const Delivered delivered = DeliverToFile(buffer, target);
+        const Delivered delivered = DeliverToFile(buffer, target, NoticeOfAReaderGone(), KeepAtTheEnd());
         if (delivered.ok) {
-            DeleteFile(buffer.c_str());
+            if (!delivered.handed)
+                DeleteFile(buffer.c_str());
             if (!delivered.notice.empty())
                 TellCapture(delivered.notice, mayAsk);
             return;
@@ -768,6 +845,7 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL ma
     }
 
     bool delivered = false;
+    bool handed = false; // the buffer went to a reader that takes it in the background
     if (target == Target::Printer) {
         if (m_Session.capturePrinterNoDialog) {
             PrintFile(*m_pCapturePrinter, buffer);
@@ -811,7 +889,8 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL ma
                 path = dialog.GetPathName();
         }
         if (!path.empty()) {
-            const Delivered copied = DeliverToFile(buffer, path);
+            const Delivered copied = DeliverToFile(buffer, path, NoticeOfAReaderGone(), KeepAtTheEnd());
+            handed = copied.handed != FALSE;
             if (!copied.ok) {
                 // The captured data is not lost: it goes into the user's documents, and the user is told
                 // where.
@@ -829,5 +908,6 @@ void CZnltermDoc::DeliverCapture(const CString& buffer, BOOL keepBuffer, BOOL ma
         return;
     }
     settled = true;
-    DeleteFile(buffer.c_str());
+    if (!handed)
+        DeleteFile(buffer.c_str());
 }

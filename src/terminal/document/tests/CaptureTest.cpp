@@ -618,7 +618,7 @@ TEST_F(CaptureTest, ACaptureWhoseFolderIsRemovedIsReadBackAndKept) {
 // A selected name that is no file is written into as it is and never replaced: a named pipe that a
 // program reads gets the capture; one that nobody reads is refused at the start with the reason, and the
 // data kept elsewhere; a device that takes no writes (a full one) says the system's reason at once, and
-// the stop keeps the data in the documents. A missing folder is named as the system names it.
+// after the stop the data is kept in the documents. A missing folder is named as the system names it.
 TEST_F(CaptureTest, APipeOrDeviceIsWrittenIntoAndNeverReplaced) {
     const std::string folder = qrt::test::TestHome() + "/devices";
     std::filesystem::remove_all(folder);
@@ -709,8 +709,12 @@ TEST_F(CaptureTest, APipeOrDeviceIsWrittenIntoAndNeverReplaced) {
     m_document.ProcessReceivedData("to a full device", 16);
     EXPECT_TRUE(PumpUntil([] { return qrt::ui::PendingScripts() == 0; }));
     EXPECT_NE(told.find(device + "\ncannot be written: No space left on device"), CString::npos) << told;
+    stopped.clear();
     qrt::ui::ExpectMessageBox(IDOK, &stopped);
     m_document.StopCapture();
+    // At the stop the capture goes to the device again, in the background as to a pipe: its error is
+    // told as soon as it comes.
+    EXPECT_TRUE(PumpUntil([&] { return !stopped.empty(); }));
     EXPECT_EQ(kind(device), mode_t(S_IFCHR));
     const std::string keptDevice = Documents() + "/full";
     EXPECT_NE(stopped.find(keptDevice), CString::npos) << stopped;
@@ -1098,79 +1102,113 @@ TEST_F(CaptureTest, ASlowPipeReaderGetsTheWholeCapture) {
 }
 
 // The program's end waits on a slow reader of a stopped capture only a few seconds: what it has not taken
-// by then is kept in the documents, standard error saying where. What the reader took and what was kept
-// make the whole capture, in order.
+// by then is kept in the documents, a box saying where at a person's Quit, standard error at a stop signal.
+// What the reader took and what was kept make the whole capture, in order, once. A capture kept in a
+// temporary file because nobody read the pipe at its start goes to a reader that came meanwhile as any:
+// the stop does not wait on it either.
 TEST_F(CaptureTest, TheProgramsEndWaitsOnASlowReaderOnlyAFewSeconds) {
     const std::string folder = qrt::test::TestHome() + "/slowend";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string pipe = folder + "/reader";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    fcntl(reader, F_SETPIPE_SZ, 4096);
+    const struct {
+        const char* name;
+        bool readerAtTheStart;
+        bool quit; // a person's Quit, not a stop signal
+    } cases[] = {
+        {"straight into the pipe, a stop signal", true, false},
+        {"kept until a reader came, a person's Quit", false, true},
+    };
     m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
     m_document.m_Session.captureToNamedFile = 1;
     m_document.m_Session.captureFileName = pipe;
-    m_document.StartCapture();
-    ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
     const std::string text = LinesFrom(0, 3000); // a minute's worth at the reader's pace
-    std::string got;
-    std::thread slow([&] {
-        // Until the writer closes the pipe: what the pipe held when it did is the reader's too.
-        const auto until = qrt::test::Deadline(60000);
-        char buffer[1024];
-        while (std::chrono::steady_clock::now() < until) {
-            struct pollfd data = {reader, POLLIN, 0};
-            if (poll(&data, 1, 100) <= 0)
-                continue;
-            const ssize_t n = read(reader, buffer, sizeof buffer);
-            if (n == 0)
-                break;
-            if (n > 0)
-                got.append(buffer, static_cast<std::size_t>(n));
-            std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the reader's own pace
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reader = -1;
+        if (c.readerAtTheStart) {
+            reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            m_document.StartCapture();
+            ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
+        } else {
+            qrt::ui::ExpectMessageBox(IDOK); // nobody reads it yet: the capture goes to a temporary file
+            m_document.StartCapture();
+            reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         }
-    });
-    const auto start = std::chrono::steady_clock::now();
-    Receive(m_document, text);
-    m_document.StopCapture(FALSE);
-    ::testing::internal::CaptureStderr();
-    CZnltermDoc::FinishCaptureDeliveries();
-    const std::string line = ::testing::internal::GetCapturedStderr();
-    const auto took = std::chrono::steady_clock::now() - start;
-    slow.join();
-    close(reader);
-    EXPECT_LT(took, std::chrono::milliseconds(qrt::test::Scaled(CaptureDeliveries::kEndWait + 3000)));
-    EXPECT_EQ(CaptureDeliveries::Pending(), 0u);
-    const std::string kept = Documents() + "/reader";
-    EXPECT_TRUE(Says(line, kept)) << line;
-    EXPECT_TRUE(Says(line, "the program ended before the program reading it took it all")) << line;
-    EXPECT_LT(got.size(), text.size());
-    EXPECT_TRUE(got + qrt::test::ReadFile(kept) == text) << "not the capture whole, in order";
-    std::filesystem::remove(kept);
+        ASSERT_GE(reader, 0);
+        fcntl(reader, F_SETPIPE_SZ, 4096);
+        std::mutex guard;
+        std::string got;
+        const auto taken = [&] {
+            std::lock_guard<std::mutex> lock(guard);
+            return got.size();
+        };
+        std::thread slow([&] {
+            // Until the writer closes the pipe: what the pipe held when it did is the reader's too.
+            const auto until = qrt::test::Deadline(60000);
+            char buffer[1024];
+            while (std::chrono::steady_clock::now() < until) {
+                struct pollfd data = {reader, POLLIN, 0};
+                if (poll(&data, 1, 100) <= 0)
+                    continue;
+                const ssize_t n = read(reader, buffer, sizeof buffer);
+                if (n == 0)
+                    break;
+                if (n > 0) {
+                    std::lock_guard<std::mutex> lock(guard);
+                    got.append(buffer, static_cast<std::size_t>(n));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the reader's own pace
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        Receive(m_document, text);
+        m_document.StopCapture(c.quit);
+        EXPECT_LT(taken(), text.size() / 2) << "the stop waited on the reader";
+        CString said;
+        if (c.quit)
+            qrt::ui::ExpectMessageBox(IDOK, &said);
+        ::testing::internal::CaptureStderr();
+        CZnltermDoc::FinishCaptureDeliveries(c.quit);
+        const std::string line = ::testing::internal::GetCapturedStderr();
+        const auto took = std::chrono::steady_clock::now() - start;
+        slow.join();
+        close(reader);
+        EXPECT_LT(took, std::chrono::milliseconds(qrt::test::Scaled(CaptureDeliveries::kEndWait + 3000)));
+        EXPECT_EQ(CaptureDeliveries::Pending(), 0u);
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        const std::string kept = Documents() + "/reader";
+        if (!c.quit)
+            said = line;
+        EXPECT_TRUE(Says(said, kept)) << said;
+        EXPECT_TRUE(Says(said, "the program ended before the program reading it took it all")) << said;
+        EXPECT_LT(got.size(), text.size());
+        EXPECT_TRUE(got + qrt::test::ReadFile(kept) == text) << "not the capture whole, in order, once";
+        std::filesystem::remove(kept);
+    }
 }
 
-// A named pipe whose reader stops taking the data never holds the window: what the pipe does not take is
-// held for it, and once the reader has taken nothing for a while it is kept as for a file that stops
-// taking writes (the person told, the data kept); the stop, the program's end included, waits no longer
-// than that either. A reader that goes away ends nothing but the pipe's part. What the reader got and
-// what was kept make the capture, none of it lost.
-TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
+// A named pipe whose reader pauses never holds the window nor the stop, and nobody is told anything: what
+// the pipe does not take is held for it. A reader that goes is told of, with how much its pipe may have
+// taken with it and from which byte on the rest is kept; so is one that goes after the stop. One still
+// paused at the program's end has the rest kept too. What the reader got, what its pipe still held and what
+// was kept make the capture, none of it twice.
+TEST_F(CaptureTest, APipeWhoseReaderPausesOrGoesNeverHoldsTheWindowOrTheStop) {
     const std::string folder = qrt::test::TestHome() + "/stalled";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string pipe = folder + "/reader";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string kept = Documents() + "/reader";
-    enum class Reader { Stops, StopsAfterTheStart, Goes };
+    enum class Reader { GoesAfterTheStop, PausedAtTheEnd, Goes };
     const struct {
         const char* name;
         Reader reader;
         bool mayAsk;
     } cases[] = {
-        {"straight into the pipe, a person's stop", Reader::Stops, true},
-        {"delivered into the pipe at the program's end", Reader::StopsAfterTheStart, false},
+        {"straight into the pipe, its reader gone after a person's stop", Reader::GoesAfterTheStop, true},
+        {"delivered into the pipe at the program's end", Reader::PausedAtTheEnd, false},
         {"straight into the pipe, its reader gone", Reader::Goes, true},
     };
     const std::string text = LinesFrom(0, 5000); // more than a pipe holds, twice over
@@ -1187,7 +1225,7 @@ TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int reader = -1;
-        if (c.reader == Reader::StopsAfterTheStart) {
+        if (c.reader == Reader::PausedAtTheEnd) {
             qrt::ui::ExpectMessageBox(IDOK); // nobody reads it yet: the capture goes to a temporary file
             m_document.StartCapture();
             reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -1197,6 +1235,7 @@ TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
             ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
         }
         ASSERT_GE(reader, 0);
+        const std::size_t pipeHolds = static_cast<std::size_t>(fcntl(reader, F_GETPIPE_SZ));
         std::string got; // what the reader took while capture ran
         CString told;
         if (c.reader == Reader::Goes)
@@ -1233,36 +1272,47 @@ TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
         if (c.reader == Reader::Goes) {
             EXPECT_TRUE(Says(told, pipe + "\ncannot be written: "));
             EXPECT_TRUE(Says(told, "Broken pipe"));
+            EXPECT_TRUE(Says(told, "The first " + std::to_string(got.size()) + " bytes went to it"));
+            EXPECT_TRUE(Says(told, "(what the pipe holds) may not have reached the program reading it"));
+            EXPECT_TRUE(Says(told, "from byte " + std::to_string(got.size() + 1) + " on"));
         }
-        // The reader takes once what the pipe holds, and then stops again: the stop fills it once more.
+        // The reader takes once what the pipe holds, and then pauses again: the writes fill it once more.
         if (reader >= 0) {
             char once[65536];
             const ssize_t n = read(reader, once, sizeof once);
             if (n > 0)
                 got.append(once, static_cast<std::size_t>(n));
         }
-        std::string atStop;
+        std::string atStop; // what the pipe held, and the reader took, after the stop
         CString stopped;
-        if (c.mayAsk)
-            qrt::ui::ExpectMessageBox(IDOK, &stopped);
+        if (c.reader == Reader::Goes)
+            qrt::ui::ExpectMessageBox(IDOK, &stopped); // nobody reads the pipe it was to go to
         ::testing::internal::CaptureStderr();
         bool stoppedByItself = true;
-        if (reader < 0)
+        const auto stop = [&] {
             m_document.StopCapture(c.mayAsk);
+            if (c.reader == Reader::PausedAtTheEnd)
+                CZnltermDoc::FinishCaptureDeliveries();
+        };
+        if (reader < 0)
+            stop();
         else
-            stoppedByItself = ReturnsByItself(
-                reader, [&] { m_document.StopCapture(c.mayAsk); }, atStop);
+            stoppedByItself = ReturnsByItself(reader, stop, atStop);
         const std::string line = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(stoppedByItself) << "the stop was held until the pipe was emptied";
-        // A reader that stopped before the stop is told of once it has taken nothing for a while.
-        if (c.mayAsk) {
-            EXPECT_TRUE(PumpUntil([&] { return !stopped.empty(); }));
-        }
         EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
-        EXPECT_TRUE(Says(c.mayAsk ? stopped : CString(line), kept));
-        if (c.reader == Reader::Stops) {
-            EXPECT_TRUE(Says(stopped, "the program reading it takes no more data"));
+        if (c.reader == Reader::GoesAfterTheStop) {
+            // Nothing is said while the reader may yet read; once it goes, what it did not take is kept.
+            EXPECT_TRUE(stopped.empty()) << stopped;
+            EXPECT_TRUE(line.empty()) << line;
+            qrt::ui::ExpectMessageBox(IDOK, &stopped);
+            close(reader);
+            reader = -1;
+            EXPECT_TRUE(PumpUntil([&] { return !stopped.empty(); }));
+            EXPECT_TRUE(Says(stopped, "did not take all of the capture (Broken pipe)"));
+            EXPECT_TRUE(Says(stopped, "(what the pipe holds) may not have reached the program reading it"));
         }
+        EXPECT_TRUE(Says(c.mayAsk ? stopped : CString(line), kept));
         if (reader >= 0) {
             atStop += Drain(reader);
             close(reader);
@@ -1270,11 +1320,81 @@ TEST_F(CaptureTest, APipeWhoseReaderStopsNeverHoldsTheWindowOrTheStop) {
         EXPECT_LT(got.size(), text.size());
         EXPECT_EQ(text.substr(0, got.size()), got);
         EXPECT_EQ(text.substr(got.size(), atStop.size()), atStop);
-        // What the pipe had not taken is kept whole: after what it took, as the capture wrote into it;
-        // a capture delivered into it at the stop is kept whole, though the stop put a part of it there.
-        EXPECT_TRUE(Holds(kept, text.substr(got.size() + (c.reader == Reader::Stops ? atStop.size() : 0))));
+        // What the pipe had not taken is kept, once: after what it took, and, for a reader that went,
+        // after what its pipe held.
+        const std::size_t keptSize = std::filesystem::exists(kept) ? std::filesystem::file_size(kept) : 0;
+        ASSERT_LE(keptSize, text.size());
+        const std::size_t from = text.size() - keptSize;
+        EXPECT_TRUE(Holds(kept, text.substr(from)));
+        if (c.reader == Reader::GoesAfterTheStop) {
+            EXPECT_LE(from - got.size(), pipeHolds);
+            EXPECT_TRUE(Says(stopped, "from byte " + std::to_string(from + 1) + " on"));
+        } else {
+            EXPECT_EQ(from, got.size() + atStop.size());
+        }
+        EXPECT_EQ(CaptureDeliveries::Pending(), 0u);
         std::filesystem::remove(kept);
     }
+}
+
+// A pipe's reader that pauses (a pager waiting for its person) is never taken for gone, and a stopped
+// capture ends its stream: the reader gets everything and then the end of the data. A capture started into
+// the same pipe while the last one's tail still waits for the reader follows it whole, never mixed in.
+TEST_F(CaptureTest, APipesReaderThatPausesGetsEachCaptureWholeAndThenTheEnd) {
+    const std::string folder = qrt::test::TestHome() + "/pager";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string pipe = folder + "/pager";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    m_document.m_Session.captureOutput = CZnltermDoc::kCaptureToFile;
+    m_document.m_Session.captureToNamedFile = 1;
+    m_document.m_Session.captureFileName = pipe;
+    std::string first;
+    for (int line = 0; line < 2000; ++line)
+        first += "A" + std::to_string(line) + " first capture ----\r\n";
+    std::string second;
+    for (int line = 0; line < 2000; ++line)
+        second += "B" + std::to_string(line) + " second capture ====\r\n";
+
+    m_document.StartCapture();
+    ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
+    Receive(m_document, first);
+    // The person reads the first screen and then pauses, longer than a write into the pipe ever waits;
+    // nobody is told anything meanwhile, and the capture stays in the pipe.
+    std::string got = Drain(reader);
+    const auto pause = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= pause; }, 60000);
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_EQ(m_document.GetCaptureBufferFile(), pipe);
+    m_document.StopCapture(TRUE);
+    m_document.StartCapture();
+    ASSERT_EQ(m_document.GetCaptureBufferFile(), pipe);
+    Receive(m_document, second);
+    m_document.StopCapture(TRUE);
+    EXPECT_FALSE(m_document.IsCapturing());
+
+    // Then it reads on, to the end of the data.
+    bool ended = false;
+    const auto until = qrt::test::Deadline(20000);
+    while (!ended && std::chrono::steady_clock::now() < until) {
+        PumpUntil([] { return false; }, 10);
+        char buffer[65536];
+        const ssize_t n = read(reader, buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, static_cast<std::size_t>(n));
+        ended = n == 0;
+    }
+    close(reader);
+    EXPECT_TRUE(ended) << "the reader never saw the end of the data";
+    EXPECT_EQ(got.size(), first.size() + second.size());
+    EXPECT_TRUE(got == first + second) << "not both captures whole, one after the other";
+    EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+    EXPECT_TRUE(PumpUntil([] { return CaptureDeliveries::Pending() == 0; }));
+    EXPECT_TRUE(CaptureDeliveries::TakeStopped().empty());
+    EXPECT_FALSE(std::filesystem::exists(Documents() + "/pager"));
 }
 
 } // namespace
