@@ -326,6 +326,8 @@ void CZnltermView::SetAsideTransferStart(LPARAM block) {
             ShowBeforeBlock(rest.substr(0, keep));
             m_strStartHeld = rest.substr(keep);
             qrt::term::CReadThread::CutBlock(block, 0, length);
+            if (!OnlyLineControl(rest.data(), keep))
+                m_strKermitStart.clear(); // the host has gone on to other output
         } else {
             const std::size_t keep = std::max(seen.size() - AnnouncementBegun(seen), old);
             ShowBeforeBlock(seen.substr(old, std::min(keep, blockAt) - old));
