@@ -213,8 +213,8 @@ std::size_t AnnouncementBegun(std::string_view bytes) {
 
 // A ZMODEM sender's start cut short: "rz", CR, its pads and the beginning of its announcement, then a byte
 // at `breakFrom` or later that does not go on with it (sz ends by emptying its terminal's queues, which
-// may drop the rest of what it wrote, and the shell's output comes next). Only one found at `searchFrom`
-// or later counts. {begin, end} of it, or {npos, npos}.
+// may drop the rest of what it wrote, and the shell's output comes next), looked for from `searchFrom`
+// on. {begin, end} of the first, or {npos, npos}.
 std::pair<std::size_t, std::size_t> StartCutShort(std::string_view seen, std::size_t searchFrom,
                                                   std::size_t breakFrom) {
     constexpr std::string_view kPadded = "rz\r*";
