@@ -211,6 +211,27 @@ std::size_t AnnouncementBegun(std::string_view bytes) {
     return 0;
 }
 
+// A ZMODEM sender's start cut short: "rz", CR, its pads and the beginning of its announcement, then a byte
+// at `breakFrom` or later that does not go on with it (sz ends by emptying its terminal's queues, which
+// may drop the rest of what it wrote, and the shell's output comes next), looked for from `searchFrom`
+// on. {begin, end} of the first, or {npos, npos}.
+std::pair<std::size_t, std::size_t> StartCutShort(std::string_view seen, std::size_t searchFrom,
+                                                  std::size_t breakFrom) {
+    constexpr std::string_view kPadded = "rz\r*";
+    for (std::size_t at = seen.find(kPadded, searchFrom); at != std::string_view::npos;
+         at = seen.find(kPadded, at + 1)) {
+        std::size_t end = at + kReceiverCommand.size();
+        while (end < seen.size() && seen[end] == '*')
+            ++end;
+        for (std::size_t n = 0;
+             n + 1 < kAnnouncement.size() && end < seen.size() && seen[end] == kAnnouncement[n]; ++n)
+            ++end;
+        if (end >= breakFrom && end < seen.size())
+            return {at, end};
+    }
+    return {std::string_view::npos, std::string_view::npos};
+}
+
 // Bytes that show nothing between a Kermit sender's packets: line ends, flow control, padding.
 bool OnlyLineControl(const char* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i)
@@ -287,11 +308,33 @@ void CZnltermView::SetAsideTransferStart(LPARAM block) {
             data->PromptZmodemSendFile();
             return;
         }
-        const std::size_t keep = std::max(seen.size() - AnnouncementBegun(seen), old);
-        ShowBeforeBlock(seen.substr(old, std::min(keep, blockAt) - old));
-        m_strStartHeld = seen.substr(keep);
-        const std::size_t cut = std::max(keep, blockAt) - blockAt;
-        qrt::term::CReadThread::CutBlock(block, static_cast<UINT>(cut), length - static_cast<UINT>(cut));
+        auto [begin, end] = StartCutShort(seen, 0, old);
+        if (begin != std::string::npos) {
+            // A start that the host's own output cut short belongs to no one: what of it the screen
+            // showed is taken off again, and the rest is never shown.
+            if (begin < old)
+                TakeStartOffScreen(std::string_view(seen).substr(begin, old - begin));
+            m_strShownTail.clear();
+            std::string rest;
+            std::size_t next = old;
+            for (; begin != std::string::npos; std::tie(begin, end) = StartCutShort(seen, next, next)) {
+                rest += seen.substr(next, std::max(begin, next) - next);
+                next = end;
+            }
+            rest += seen.substr(next);
+            const std::size_t keep = rest.size() - AnnouncementBegun(rest);
+            ShowBeforeBlock(rest.substr(0, keep));
+            m_strStartHeld = rest.substr(keep);
+            qrt::term::CReadThread::CutBlock(block, 0, length);
+            if (!OnlyLineControl(rest.data(), keep))
+                m_strKermitStart.clear(); // the host has gone on to other output
+        } else {
+            const std::size_t keep = std::max(seen.size() - AnnouncementBegun(seen), old);
+            ShowBeforeBlock(seen.substr(old, std::min(keep, blockAt) - old));
+            m_strStartHeld = seen.substr(keep);
+            const std::size_t cut = std::max(keep, blockAt) - blockAt;
+            qrt::term::CReadThread::CutBlock(block, static_cast<UINT>(cut), length - static_cast<UINT>(cut));
+        }
         bytes = qrt::term::CReadThread::BlockData(block, &length);
     } else {
         ShowBeforeBlock(shown + std::exchange(m_strStartHeld, std::string()));

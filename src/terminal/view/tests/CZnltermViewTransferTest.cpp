@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -528,6 +529,90 @@ TEST(ViewTransfers, AStartAndAnEndSplitAtEveryByteStayOffTheScreen) {
     qrt::ui::ProcessPendingEvents();
     delete document;
     fs::remove_all(root);
+}
+
+// sz ends by emptying its terminal's queues, and the host may drop any tail of what it wrote, its start
+// included: the shell's prompt then follows a start cut short, whose pieces came in blocks of their own
+// (a relay may split anywhere). With automatic downloads on, nothing of such a start stays on the
+// screen, whether it was shown already or held back as the beginning of an announcement; the host's
+// own text that only looks like one is shown as it came. No receive starts, so nothing is answered.
+TEST(ViewTransfers, ASendersStartCutShortLeavesNothingOnThePromptsLine) {
+    const struct {
+        std::vector<std::string> blocks;
+        const char* screen; // the first lines, after "$ sz nosuch"
+    } cases[] = {
+        {{"rz\r*", "# "}, "#"},
+        {{"rz\r**", "# "}, "#"},
+        {{"rz\r", "**", "# "}, "#"},
+        {{"rz\r**\x18", "# "}, "#"},
+        {{"rz\r**\x18"
+          "B",
+          "# "},
+         "#"},
+        {{"rz\r**\x18"
+          "B0",
+          "# "},
+         "#"},
+        {{"rz\r",
+          "**\x18"
+          "B0",
+          "\r\n# "},
+         "\n#"},
+        {{"rz\r**\x18"
+          "B# "},
+         "#"},
+        {{"rz\r**\x18", "B", "0", "# "}, "#"},
+        // The host's own text.
+        {{"echo rz\r\n", "rz\r\n# "}, "echo rz\nrz\n#"},
+        {{"a**b\r\n# "}, "a**b\n#"},
+        {{"ab\x18", "B1\r\n# "}, "abB1\n#"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.blocks));
+        qrt::transfer::testing::FdLinkPair line;
+        PeerComms comms(*line.a);
+        CZnltermDoc* document = nullptr;
+        CFrameWnd* frame = nullptr;
+        CZnltermView* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(qrt::term::testing::OpenViewInFrame("view", document, frame, view));
+        document->SetComms(&comms);
+        document->GetConnectInfo()->SetProtocolName("telnet");
+        document->GetConnectInfo()->SetHostName("host.example");
+        CTeData* data = document->GetTeData();
+        data->m_bZmodemDetection = 1;
+        AfxOleSetUserCtrl(FALSE);
+        ASSERT_TRUE(document->OpenConnection());
+        AfxOleSetUserCtrl(TRUE);
+        qrt::term::CReadThread* reader = document->GetReadThread();
+        ASSERT_NE(reader, nullptr);
+        // Each block is written once the reader has read the one before.
+        std::vector<std::string> blocks{"$ sz nosuch\r\n"};
+        blocks.insert(blocks.end(), c.blocks.begin(), c.blocks.end());
+        for (const std::string& block : blocks) {
+            const unsigned long long read = reader->BytesRead();
+            ASSERT_EQ(line.b->Write(reinterpret_cast<const BYTE*>(block.data()), block.size()),
+                      static_cast<int>(block.size()));
+            EXPECT_TRUE(
+                qrt::term::testing::PumpUntil([&] { return reader->BytesRead() >= read + block.size(); }));
+        }
+        const std::string wanted = std::string("$ sz nosuch\n") + c.screen + "\n";
+        EXPECT_TRUE(qrt::term::testing::PumpUntil([&] { return ScreenText(data).rfind(wanted, 0) == 0; }))
+            << ::testing::PrintToString(ScreenText(data));
+        EXPECT_EQ(qrt::ui::PendingScripts(), 0u);
+        EXPECT_EQ(qrt::ui::AutomationFailures().size(), 0u);
+        std::string answered;
+        BYTE buffer[256];
+        for (int n; (n = line.b->Read(buffer, sizeof buffer, 200)) > 0;)
+            answered.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+        EXPECT_EQ(answered, "") << ::testing::PrintToString(answered);
+        qrt::ui::ResetAutomation();
+
+        document->CloseConnection(TRUE);
+        document->SetModifiedFlag(FALSE);
+        frame->DestroyWindow();
+        qrt::ui::ProcessPendingEvents();
+        delete document;
+    }
 }
 
 // sz typed at a shell whose output reaches the terminal through a relay that splits it at every byte,
