@@ -885,12 +885,18 @@ void CPrintQueue::RefreshSpoolerJobs() {
         e.user = worker->ShownUser();
         entries.push_back(e);
     }
-    // Documents CUPS let print and lost before it ended them wait for the operator as held jobs do.
+    // Documents CUPS let print and lost before it ended them wait for the operator as held jobs do; while the
+    // job's worker still hands the rest over, its line is the job's.
     for (const auto& [uuid, trouble] : LostDocuments(PrinterKey(m_printer))) {
         ReleasedDocument released;
         if (!m_printSystem || !FindReleased(m_printer, uuid, &released))
             continue;
         const JobIdentity& identity = released.identity;
+        if (std::any_of(workers.begin(), workers.end(), [&](const auto& worker) {
+                return !worker->Removed() && worker->JobName() == identity.jobName &&
+                       worker->RemoteHost() == identity.remoteHost;
+            }))
+            continue;
         entries.push_back({identity.jobName + "\t" + identity.remoteHost,
                            CPrintThread::DocumentNameOf(identity.remoteHost, identity.user),
                            "Held - " + JobReason(JobStep::kAsk, trouble, released.line), identity.user});
