@@ -825,12 +825,18 @@ void CPrintQueue::RefreshSpoolerJobs() {
                           held.unsettled.end();
                }));
     };
+    // Held for the operator once CUPS lost or ended it: a look begun before that may list it still.
+    const auto lost =
+        m_printSystem ? LostDocuments(PrinterKey(m_printer)) : std::vector<std::pair<CString, JobTrouble>>();
     CString localHost;
     for (const auto& job : spooled) {
         const PrintSystemJob* cups = known(job.id);
         const CString uuid = cups ? cups->uuid : CString();
         // Withdrawn by a removal, or a request the server gave up on: cancelled as soon as the watch can.
         if (!uuid.empty() && (m_withdrawn.count(uuid) || IsWithdrawn(m_printer, uuid)))
+            continue;
+        if (!uuid.empty() && std::any_of(lost.begin(), lost.end(),
+                                         [&](const auto& document) { return document.first == uuid; }))
             continue;
         auto it = uuid.empty() ? m_spooled.end() : m_spooled.find(uuid);
         if (it == m_spooled.end() && ours(job, uuid))
@@ -887,9 +893,9 @@ void CPrintQueue::RefreshSpoolerJobs() {
     }
     // Documents CUPS let print and lost before it ended them wait for the operator as held jobs do; while the
     // job's worker still hands the rest over, its line is the job's.
-    for (const auto& [uuid, trouble] : LostDocuments(PrinterKey(m_printer))) {
+    for (const auto& [uuid, trouble] : lost) {
         ReleasedDocument released;
-        if (!m_printSystem || !FindReleased(m_printer, uuid, &released))
+        if (!FindReleased(m_printer, uuid, &released))
             continue;
         const JobIdentity& identity = released.identity;
         if (std::any_of(workers.begin(), workers.end(), [&](const auto& worker) {
