@@ -225,8 +225,10 @@ std::vector<std::pair<CString, CString>> StringValues(const CString& subKey) {
 
 // A released document CUPS has not said ended is watched; one it lost meanwhile waits for the operator.
 const CString kPrintingWord = "printing ";
-constexpr std::pair<JobTrouble, const char*> kLostWords[] = {
-    {JobTrouble::kLostPrinting, "lost"}, {JobTrouble::kLostPrintingUntold, "lost-untold"}};
+constexpr std::pair<JobTrouble, const char*> kLostWords[] = {{JobTrouble::kLostPrinting, "lost"},
+                                                             {JobTrouble::kLostPrintingUntold, "lost-untold"},
+                                                             {JobTrouble::kCancelledPrinting, "cancelled"},
+                                                             {JobTrouble::kAbortedPrinting, "aborted"}};
 // Guards the change and removal of those records, which the watch and a removal both make.
 std::mutex g_printingLock;
 
@@ -258,6 +260,8 @@ std::vector<std::pair<CString, JobTrouble>> LostDocuments(const CString& printer
 // stays held at CUPS and never prints).
 constexpr long long kWithdrawnKeepSeconds = 7 * 24 * 3600;
 const CString kWithdrawnPrefix = "Withdrawn ";
+// Ends the value of a withdrawn request that CUPS said it cancelled.
+const CString kCancelledMark = " cancelled";
 const CString kWitnessPrefix = "Witness ";
 
 // The values of a printer's key whose names begin with the prefix: the rest of each name (a uuid) and the
@@ -311,22 +315,33 @@ void CPrintQueue::CancelWithdrawn(const CString& printer, const std::atomic<bool
     for (const auto& [uuid, since] : withdrawn) {
         if (stop)
             return;
+        const CString name = kWithdrawnPrefix + uuid;
+        const CString value = ReadString(name.c_str(), "", PrinterKey(printer));
+        const bool cancelled =
+            value.size() >= kCancelledMark.size() &&
+            value.compare(value.size() - kCancelledMark.size(), CString::npos, kCancelledMark) == 0;
         const auto job =
             std::find_if(jobs.begin(), jobs.end(), [&](const PrintSystemJob& j) { return j.uuid == uuid; });
         bool done = false;
         if (job == jobs.end()) {
-            done = now - since > kWithdrawnKeepSeconds;
+            // Cancelled and gone (its files with it), it cannot come back; one that never came still may.
+            done = cancelled || now - since > kWithdrawnKeepSeconds;
         } else if (!job->active) {
-            done = true;
+            // A CUPS killed before it saved the job's end brings the job back as it was before: it is
+            // cancelled again then, so the record stays while CUPS keeps the job in its history.
+            done = now - since > kWithdrawnKeepSeconds;
         } else if (CancelPrintSystemJob(printer, job->id, uuid) == PrintSystemAnswer::kDone) {
             // By its number only while that still names the request: CUPS gives the numbers of jobs it lost
             // to new jobs, which are left alone.
-            TraceLog(2, "Job %lu on %s cancelled : a request the server had given up on (%s)\r\n",
+            TraceLog(2,
+                     cancelled ? "Job %lu on %s cancelled again : the print system lost the cancel (%s)\r\n"
+                               : "Job %lu on %s cancelled : a request the server had given up on (%s)\r\n",
                      static_cast<unsigned long>(job->id), printer.c_str(), uuid.c_str());
-            done = true;
+            if (!cancelled)
+                WriteString(name.c_str(), std::to_string(since) + kCancelledMark, PrinterKey(printer));
         }
         if (done)
-            DeleteValue((kWithdrawnPrefix + uuid).c_str(), PrinterKey(printer));
+            DeleteValue(name.c_str(), PrinterKey(printer));
     }
 }
 
@@ -526,6 +541,8 @@ std::vector<CString> ReleasedFields(const CString& value) {
 void CPrintQueue::NoteReleased(const CString& printer, const CString& uuid, size_t line,
                                const CString& jobName, const CString& remoteHost, const CString& user,
                                bool printing, DWORD witness) {
+    // The released record and the watch go together for NoticeStartedAgain.
+    std::lock_guard guard(g_printingLock);
     const long long now = std::time(nullptr);
     const CString key = ReleasedKey(printer);
     // Watched, or waiting for the operator: kept however old.
@@ -550,9 +567,29 @@ void CPrintQueue::NoteReleased(const CString& printer, const CString& uuid, size
                 std::to_string(now) + "\n" + std::to_string(line) + "\n" + jobName + "\n" + remoteHost +
                     "\n" + CPrintThread::ShownUserOf(user),
                 key);
-    if (printing) {
-        std::lock_guard guard(g_printingLock);
+    if (printing)
         WriteString(uuid.c_str(), kPrintingWord + std::to_string(witness), PrintingKey(PrinterKey(printer)));
+}
+
+void CPrintQueue::NoticeStartedAgain(const CString& printer, const std::vector<PrintSystemJob>& unfinished) {
+    // Said once a run: CUPS keeps the job until it ends it again, and every look would find it.
+    static std::set<CString> told;
+    for (const PrintSystemJob& job : unfinished) {
+        if (!job.active || job.held || !CHandOverLog::IsNewUuidForm(job.uuid))
+            continue;
+        ReleasedDocument released;
+        {
+            std::lock_guard guard(g_printingLock);
+            if (!ReadString(job.uuid.c_str(), "", PrintingKey(PrinterKey(printer))).empty() ||
+                !FindReleased(printer, job.uuid, &released) || !told.insert(job.uuid).second)
+                continue;
+        }
+        TraceLog(1,
+                 "Job %s from %s : document %zu, which ended at the printer, is to print again : the print "
+                 "system has it unfinished as job %lu again (its records restored from before the end), and "
+                 "prints it by itself\r\n",
+                 released.identity.jobName.c_str(), released.identity.remoteHost.c_str(), released.line + 1,
+                 static_cast<unsigned long>(job.id));
     }
 }
 
@@ -586,6 +623,12 @@ void CPrintQueue::WatchReleased(const CString& printer, const std::atomic<bool>&
             ended = restart == PrintSystemRestart::kNo;
             if (restart == PrintSystemRestart::kUnknown)
                 lost = JobTrouble::kLostPrintingUntold;
+        } else if (job->end == PrintSystemJobEnd::kCancelled || job->end == PrintSystemJobEnd::kAborted) {
+            // Not printed, or not whole: the server's own cancels (lprm) forgot the document before they
+            // went.
+            ended = false;
+            lost = job->end == PrintSystemJobEnd::kCancelled ? JobTrouble::kCancelledPrinting
+                                                             : JobTrouble::kAbortedPrinting;
         }
         ReleasedDocument released;
         const bool known = FindReleased(printer, uuid, &released);
@@ -603,9 +646,14 @@ void CPrintQueue::WatchReleased(const CString& printer, const std::atomic<bool>&
             }
         }
         if (ended) {
-            TraceLog(3, "Job %s from %s : document %zu ended at the printer\r\n",
-                     released.identity.jobName.c_str(), released.identity.remoteHost.c_str(),
-                     released.line + 1);
+            // Unlisted: ended and forgotten (no job history), or removed there for good (cancel -x), which
+            // CUPS does not tell apart.
+            TraceLog(
+                3,
+                job == jobs.end()
+                    ? "Job %s from %s : document %zu ended at the printer, which keeps no record of it\r\n"
+                    : "Job %s from %s : document %zu ended at the printer\r\n",
+                released.identity.jobName.c_str(), released.identity.remoteHost.c_str(), released.line + 1);
             continue;
         }
         const CString reason = JobReason(JobStep::kAsk, lost, known ? released.line : 0);
@@ -777,12 +825,18 @@ void CPrintQueue::RefreshSpoolerJobs() {
                           held.unsettled.end();
                }));
     };
+    // Held for the operator once CUPS lost or ended it: a look begun before that may list it still.
+    const auto lost =
+        m_printSystem ? LostDocuments(PrinterKey(m_printer)) : std::vector<std::pair<CString, JobTrouble>>();
     CString localHost;
     for (const auto& job : spooled) {
         const PrintSystemJob* cups = known(job.id);
         const CString uuid = cups ? cups->uuid : CString();
         // Withdrawn by a removal, or a request the server gave up on: cancelled as soon as the watch can.
         if (!uuid.empty() && (m_withdrawn.count(uuid) || IsWithdrawn(m_printer, uuid)))
+            continue;
+        if (!uuid.empty() && std::any_of(lost.begin(), lost.end(),
+                                         [&](const auto& document) { return document.first == uuid; }))
             continue;
         auto it = uuid.empty() ? m_spooled.end() : m_spooled.find(uuid);
         if (it == m_spooled.end() && ours(job, uuid))
@@ -837,12 +891,18 @@ void CPrintQueue::RefreshSpoolerJobs() {
         e.user = worker->ShownUser();
         entries.push_back(e);
     }
-    // Documents CUPS let print and lost before it ended them wait for the operator as held jobs do.
-    for (const auto& [uuid, trouble] : LostDocuments(PrinterKey(m_printer))) {
+    // Documents CUPS let print and lost before it ended them wait for the operator as held jobs do; while the
+    // job's worker still hands the rest over, its line is the job's.
+    for (const auto& [uuid, trouble] : lost) {
         ReleasedDocument released;
-        if (!m_printSystem || !FindReleased(m_printer, uuid, &released))
+        if (!FindReleased(m_printer, uuid, &released))
             continue;
         const JobIdentity& identity = released.identity;
+        if (std::any_of(workers.begin(), workers.end(), [&](const auto& worker) {
+                return !worker->Removed() && worker->JobName() == identity.jobName &&
+                       worker->RemoteHost() == identity.remoteHost;
+            }))
+            continue;
         entries.push_back({identity.jobName + "\t" + identity.remoteHost,
                            CPrintThread::DocumentNameOf(identity.remoteHost, identity.user),
                            "Held - " + JobReason(JobStep::kAsk, trouble, released.line), identity.user});
@@ -951,8 +1011,12 @@ void CPrintQueue::RemoveWorker(CPrintThread& worker) {
     // Nothing of the job is left to take up again at the next start (the worker has read its control
     // file, and reads a data file it has open to the end).
     worker.Remove();
-    for (const auto& document : worker.SpoolerDocuments())
+    // One CUPS already prints is no longer watched: its cancel is the host's, not a reason to hold it.
+    for (const auto& document : worker.SpoolerDocuments()) {
         WithdrawSpooled(document.uuid);
+        if (m_printSystem && !document.held)
+            ForgetReleased(m_printer, document.uuid);
+    }
     EndJobFiles(worker.ControlFile());
     DeleteValue(RecordName(worker.JobName(), worker.RemoteHost(), worker.ControlFile()).c_str(),
                 PrinterKey(m_printer));

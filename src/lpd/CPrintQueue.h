@@ -4,15 +4,17 @@
 // job name + " " + host + " " + the local job number = the control file; the number keeps two jobs of
 // one host with the same job name apart), so that jobs survive a restart. Requests to CUPS that may
 // still arrive after the server gave up on them, and the CUPS jobs of removed jobs, are kept as withdrawn
-// ("Withdrawn " + job-uuid = when) and cancelled when CUPS lists them (they arrive held, see CPrintThread).
+// ("Withdrawn " + job-uuid = when, and " cancelled" once CUPS said so) and cancelled when CUPS lists them
+// (they arrive held, see CPrintThread), again should CUPS bring one back that it lost the cancel of.
 // The documents CUPS confirmed it let print are kept for a while (below the printer's key, "Released",
 // job-uuid = when, print line and who the job is), so that one CUPS brings back held after a crash is known
 // as the job's: listed with the reason, never let print again, and removed by its own user. Until CUPS says
 // such a document ended, it is watched ("Printing", job-uuid = "printing " + its witness): one CUPS loses
-// meanwhile stays listed, held for the operator ("lost" or "lost-untold"), until its user removes it. Every
-// document whose release the server asks for is recorded ("Witness " + job-uuid = when) until no witness CUPS
-// made for it (see CPrintThread) is left that no job needs: the print-system watch drops those, so that
-// neither a document that ended nor a server that was stopped in the middle of a release leaves one at CUPS.
+// meanwhile, or ends otherwise than by printing it, stays listed, held for the operator ("lost",
+// "lost-untold", "cancelled" or "aborted"), until its user removes it. Every document whose release the
+// server asks for is recorded ("Witness " + job-uuid = when) until no witness CUPS made for it (see
+// CPrintThread) is left that no job needs: the print-system watch drops those, so that neither a document
+// that ended nor a server that was stopped in the middle of a release leaves one at CUPS.
 //
 // Thread rules: the document's lock guards every queue; workers call back through CPrintThread::Owner
 // from their threads and take that lock themselves. Nothing under that lock asks CUPS: the queue lists
@@ -83,9 +85,11 @@ public:
     // or get its request, it is cancelled there. Any thread; no question to CUPS.
     static void Withdraw(const CString& printer, const CString& uuid);
     static bool IsWithdrawn(const CString& printer, const CString& uuid);
-    // Cancels the withdrawn requests that CUPS lists; those it ended, or that never came within a week,
-    // are forgotten. Nothing to do (no question to CUPS) when none is withdrawn. Asks CUPS: never with the
-    // document's lock held (the print-system watch calls it); asks nothing more once stop is set.
+    // Cancels the withdrawn requests that CUPS lists unfinished, also those it brings back after it lost
+    // their cancel (killed before it saved it); those it no longer lists once cancelled, or that it has not
+    // listed unfinished within a week, are forgotten. Nothing to do (no question to CUPS) when none is
+    // withdrawn. Asks CUPS: never with the document's lock held (the print-system watch calls it); asks
+    // nothing more once stop is set.
     static void CancelWithdrawn(const CString& printer, const std::atomic<bool>& stop);
     // A release of the document is asked for now: its record is written, and its witnesses are left alone
     // until EndWitness (from then on its job's log holds the one it needs, if any). Any thread.
@@ -111,12 +115,17 @@ public:
                              const CString& remoteHost, const CString& user, bool printing = false,
                              DWORD witness = 0);
     // Asks CUPS what became of the printer's documents it let print and has not yet said ended: one it
-    // completed, aborted or cancelled is done with; one it no longer knows is held for the operator (lpq
-    // lists it, the trace and the system journal say so, lprm removes it) unless its witness says that CUPS
-    // has not restarted since (a CUPS without job history forgets the jobs it ended). Nothing to do (no
-    // question to CUPS) while none is watched. Asks CUPS: never with the document's lock held (the
-    // print-system watch calls it); asks nothing more once stop is set.
+    // completed is done with; one it aborted or cancelled (its operator did, not lprm), and one it no longer
+    // knows, are held for the operator (lpq lists them, the trace and the system journal say so, lprm removes
+    // them), the last unless its witness says that CUPS has not restarted since (a CUPS without job history
+    // forgets the jobs it ended). Nothing to do (no question to CUPS) while none is watched. Asks CUPS: never
+    // with the document's lock held (the print-system watch calls it); asks nothing more once stop is set.
     static void WatchReleased(const CString& printer, const std::atomic<bool>& stop);
+    // Says in the trace, once a run, of each of the printer's unfinished jobs at CUPS (as a look lists them)
+    // that is a document CUPS let print and the server saw end, that CUPS has it to print again: a CUPS
+    // whose records were restored from before the end (a backup, or killed before it saved the end) prints
+    // it again by itself. Any thread; no question to CUPS.
+    static void NoticeStartedAgain(const CString& printer, const std::vector<PrintSystemJob>& unfinished);
     // Whether a document of the printer is watched that way.
     static bool WatchesReleased(const CString& printer);
     // Starts again the jobs that the printer could not take; returns how many.

@@ -39,6 +39,20 @@ std::shared_ptr<CPrintSystemWatch> CPrintSystemWatch::Start() {
     } catch (const std::system_error&) {
         ServerThreadEnded();
         watch->m_ended = true; // no look ever comes: listings show the server's own jobs
+        watch->m_dropsEnded = true;
+        return watch;
+    }
+    ServerThreadStarting();
+    try {
+        std::thread([watch]() mutable {
+            watch->RunDrops();
+            watch.reset();
+            ServerThreadEnded();
+        }).detach();
+    } catch (const std::system_error&) {
+        ServerThreadEnded();
+        std::lock_guard guard(watch->m_lock);
+        watch->m_dropsEnded = true; // the looks drop the witnesses themselves
     }
     return watch;
 }
@@ -47,7 +61,7 @@ void CPrintSystemWatch::Stop(DWORD waitMs) {
     std::unique_lock guard(m_lock);
     m_stop = true;
     m_changed.notify_all();
-    m_changed.wait_for(guard, std::chrono::milliseconds(waitMs), [this] { return m_ended; });
+    m_changed.wait_for(guard, std::chrono::milliseconds(waitMs), [this] { return m_ended && m_dropsEnded; });
 }
 
 unsigned long long CPrintSystemWatch::Want(const CString& printer) {
@@ -169,13 +183,13 @@ void CPrintSystemWatch::LookAtPrinters(unsigned long long look) {
 void CPrintSystemWatch::LookAtJobs(const CString& printer, unsigned long long look) {
     Jobs seen;
     seen.look = look;
+    std::vector<PrintSystemJob> known;
     {
         CAskingPrintSystem asking(m_askingSince);
         // Cancelled first, so that a withdrawn request that has come is not listed as a job of its own.
         CPrintQueue::CancelWithdrawn(printer, m_stop);
         // Who each job is: the server knows its documents by the job-uuid they carry. Without unfinished
         // jobs there is nothing more to ask.
-        std::vector<PrintSystemJob> known;
         if (!m_stop && PrintSystemJobsOf(printer, known, true, &seen.answer) && !known.empty() && !m_stop) {
             for (const PrintSystemJob& job : known)
                 seen.known[job.id] = job;
@@ -190,13 +204,40 @@ void CPrintSystemWatch::LookAtJobs(const CString& printer, unsigned long long lo
         m_changed.notify_all();
     }
     // Once the look is out: no listing waits for this.
+    CPrintQueue::NoticeStartedAgain(printer, known);
     {
         CAskingPrintSystem asking(m_askingSince);
         CPrintQueue::WatchReleased(printer, m_stop);
     }
-    // Not a question the queue waits for: a CUPS slow to drop a witness keeps no job from printing, and the
-    // queue is not said to wait for it.
-    CPrintQueue::DropLeftWitnesses(printer, m_stop);
+    // Not a question the queue waits for: a CUPS slow to drop a witness keeps no job from printing, no look
+    // from beginning, and the queue is not said to wait for it.
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_dropsEnded) {
+            if (std::find(m_dropsWanted.begin(), m_dropsWanted.end(), printer) == m_dropsWanted.end())
+                m_dropsWanted.push_back(printer);
+            m_changed.notify_all();
+            return;
+        }
+    }
+    if (!m_stop)
+        CPrintQueue::DropLeftWitnesses(printer, m_stop);
+}
+
+void CPrintSystemWatch::RunDrops() {
+    std::unique_lock guard(m_lock);
+    while (!m_stop) {
+        m_changed.wait(guard, [this] { return m_stop || !m_dropsWanted.empty(); });
+        if (m_stop)
+            break;
+        const CString printer = m_dropsWanted.front();
+        m_dropsWanted.pop_front();
+        guard.unlock();
+        CPrintQueue::DropLeftWitnesses(printer, m_stop);
+        guard.lock();
+    }
+    m_dropsEnded = true;
+    m_changed.notify_all();
 }
 
 } // namespace qrt::lpd

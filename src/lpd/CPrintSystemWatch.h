@@ -1,13 +1,14 @@
 // The server's look at the print system (CUPS): a thread of its own that lists the machine's printers, asks
-// CUPS for each printer's unfinished jobs, which listings show, cancels there the requests the server gave
-// up on (withdrawn: sent again, or their job removed, see CPrintQueue::Withdraw) and drops the witnesses no
-// job needs (CPrintQueue::DropLeftWitnesses). A host's request (lpq,
+// CUPS for each printer's unfinished jobs, which listings show, and cancels there the requests the server
+// gave up on (withdrawn: sent again, or their job removed, see CPrintQueue::Withdraw); after each look a
+// second thread drops the witnesses no job needs (CPrintQueue::DropLeftWitnesses). A host's request (lpq,
 // lprm, a new job), the program's window and anything that holds the document's lock then never wait on
 // CUPS, however slow CUPS is to answer: they ask for a look and read the last one.
 //
 // Thread rules: any thread may call it; it takes no lock of the document's, and its own lock is never held
 // while CUPS is asked. It outlives its owner while a question to CUPS is under way (Stop), and once stopped
-// it asks nothing more and touches nothing but itself (and the registry, while a step it began ends).
+// it asks nothing more and touches nothing but itself (and the registry, while a step it began ends). So do
+// its threads, which both hold it.
 #pragma once
 
 #include <atomic>
@@ -42,8 +43,8 @@ private:
 class CPrintSystemWatch : public std::enable_shared_from_this<CPrintSystemWatch> {
 public:
     static std::shared_ptr<CPrintSystemWatch> Start();
-    // Ends the thread once its question to CUPS, if any, is answered; waits at most waitMs for that, after
-    // which the thread ends on its own without asking CUPS anything more.
+    // Ends the threads once their questions to CUPS, if any, are answered; waits at most waitMs for that,
+    // after which they end on their own without asking CUPS anything more.
     void Stop(DWORD waitMs);
 
     // Asks for a look at a CUPS printer soon: its withdrawn requests cancelled and the witnesses no job needs
@@ -96,6 +97,9 @@ private:
     void Run();
     void LookAtPrinters(unsigned long long look);
     void LookAtJobs(const CString& printer, unsigned long long look);
+    // The thread that drops the witnesses no job needs (CPrintQueue::DropLeftWitnesses) for the printers
+    // looked at, so that a CUPS slow to drop one holds up no look.
+    void RunDrops();
 
     mutable std::mutex m_lock; // guards the fields below but m_stop and m_askingSince
     std::condition_variable m_changed;
@@ -107,6 +111,8 @@ private:
     Printers m_printers;
     unsigned long long m_printerLooks = 0; // begun
     bool m_ended = false;
+    std::deque<CString> m_dropsWanted; // printers whose witnesses no job needs are to be dropped, each once
+    bool m_dropsEnded = false;         // the drops' thread ended (or never ran: the looks drop them)
     std::atomic<bool> m_stop{false};
     std::atomic<ULONGLONG> m_askingSince{0}; // GetTickCount64 when the question under way began
 };

@@ -470,13 +470,15 @@ CPrintThread::HandedOver CPrintThread::AlreadyHandedOver(size_t line, const CHan
                                      // why)
     }
     if (listed) {
-        // Released (by whoever), or ended: printed, or cancelled at the print system (CUPS lists a job it
-        // cancelled among its history).
-        if (!listed->active && entry.held)
+        // Released (by whoever), or ended: printed, or cancelled or aborted at the print system (CUPS lists
+        // the jobs it ended among its history).
+        const bool completed = listed->end == PrintSystemJobEnd::kCompleted;
+        if (completed && entry.held)
             TraceLog(2, "Job %s from %s : %s ended at the printer\r\n", m_jobName.c_str(),
                      m_remoteHost.c_str(), document.c_str());
-        // One that still prints is watched until CUPS ends it, with the witness of its release.
-        const bool printing = listed->active;
+        // One that still prints is watched until CUPS ends it, with the witness of its release; one CUPS
+        // ended otherwise than by printing it is watched too, and the watch holds it for the operator.
+        const bool printing = listed->active || !completed;
         NoteSent(line, entry.uuid, listed->id, false, printing, entry.releasing ? entry.witness : 0);
         AddDocument(listed->id, entry.uuid, false);
         if (entry.releasing && !printing)

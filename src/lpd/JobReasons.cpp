@@ -77,13 +77,21 @@ CString JobReason(JobStep step, JobTrouble trouble, size_t line, const CString& 
     case JobTrouble::kForgotten:
         return mayHavePrinted + " and keeps no record of it: held, not sent again (lprm removes the job)";
     case JobTrouble::kLostPrinting:
-        return mayHavePrinted +
-               ": it let it print, was restarted before it ended the job and now has no record of it; held, "
-               "not sent again (lprm removes the job)";
+        return mayHavePrinted + ": it let it print, was restarted since and now has no record of it; held, "
+                                "not sent again (lprm "
+                                "removes the job)";
     case JobTrouble::kLostPrintingUntold:
         return mayHavePrinted +
                ": it let it print and now has no record of it, and whether it was restarted since cannot be "
                "told; held, not sent again (lprm removes the job)";
+    case JobTrouble::kCancelledPrinting:
+        return document +
+               " was cancelled at the print system before it ended and may not have printed, or not whole; "
+               "held, not sent again (lprm removes the job)";
+    case JobTrouble::kAbortedPrinting:
+        return "the print system aborted " + document +
+               " (its printer or a filter failed) and it may not have printed, or not whole; held, not sent "
+               "again (lprm removes the job)";
     case JobTrouble::kBroughtBack:
         return mayHavePrinted +
                ": it printed it and, restarted, holds it again; not let print again (lprm removes it)";

@@ -35,10 +35,15 @@ enum class JobTrouble {
     kLostReleasedUntold,
     kForgotten,   // sent without a hold (by an earlier version), unheard, and CUPS has no record of it
     kBroughtBack, // CUPS let it print, and holds it again (a CUPS stopped before it noted the print)
-    // CUPS let it print and, before it said the job ended, has no record of it: it restarted since (it lost
-    // the job with its state, maybe in the middle of the print), or whether it did cannot be told.
+    // CUPS let it print and, before the server saw the job end, has no record of it: it restarted since (it
+    // may have lost the job with its state, maybe in the middle of the print, or ended it and lost the note
+    // of its end), or whether it did cannot be told.
     kLostPrinting,
     kLostPrintingUntold,
+    // CUPS let it print and then ended the job otherwise than by printing it: cancelled there (by its
+    // operator), or aborted (its backend or a filter failed). Nothing says what came out.
+    kCancelledPrinting,
+    kAbortedPrinting,
 };
 
 // The reason, for the document of the line-th print line (from 0).

@@ -162,6 +162,15 @@ PrintSystemAnswer AnswerOf(const JobCalls& cups, ipp_t* response, CString* reaso
                : Failure(cups, response, reason);
 }
 
+void SetState(PrintSystemJob* job, int state) {
+    job->active = state < IPP_JSTATE_CANCELED;
+    job->held = state == IPP_JSTATE_HELD;
+    job->end = state == IPP_JSTATE_CANCELED    ? PrintSystemJobEnd::kCancelled
+               : state == IPP_JSTATE_ABORTED   ? PrintSystemJobEnd::kAborted
+               : state >= IPP_JSTATE_COMPLETED ? PrintSystemJobEnd::kCompleted
+                                               : PrintSystemJobEnd::kNone;
+}
+
 // What the print system has under the number: kDone with the job's uuid and state, kNoRecord, or what kept
 // it from saying.
 PrintSystemAnswer JobById(const JobCalls& cups, CConnection& connection, const CString& printer, DWORD id,
@@ -180,8 +189,7 @@ PrintSystemAnswer JobById(const JobCalls& cups, CConnection& connection, const C
         if (ipp_attribute_t* uuid = cups.findAttribute(response, "job-uuid", IPP_TAG_URI))
             job->uuid = cups.string(uuid, 0, nullptr) ? cups.string(uuid, 0, nullptr) : "";
         if (ipp_attribute_t* state = cups.findAttribute(response, "job-state", IPP_TAG_ENUM)) {
-            job->active = cups.integer(state, 0) < IPP_JSTATE_CANCELED;
-            job->held = cups.integer(state, 0) == IPP_JSTATE_HELD;
+            SetState(job, cups.integer(state, 0));
         }
     }
     cups.deleteIpp(response);
@@ -325,8 +333,7 @@ BOOL PrintSystemJobsOf(const CString& printer, std::vector<PrintSystemJob>& jobs
             const char* value = cups.string(attribute, 0, nullptr);
             job.uuid = value ? value : "";
         } else if (attributeName == "job-state") {
-            job.active = cups.integer(attribute, 0) < IPP_JSTATE_CANCELED;
-            job.held = cups.integer(attribute, 0) == IPP_JSTATE_HELD;
+            SetState(&job, cups.integer(attribute, 0));
         } else if (attributeName == "time-at-completed") {
             job.endedAt = cups.integer(attribute, 0); // 0 (no value) while the job is active
         }

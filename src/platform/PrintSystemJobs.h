@@ -10,12 +10,16 @@
 
 #include "platform/Types.h"
 
+// How a job ended: its last state at the print system.
+enum class PrintSystemJobEnd { kNone, kCompleted, kCancelled, kAborted };
+
 struct PrintSystemJob {
     DWORD id = 0;
     CString uuid;        // "urn:uuid:...", the same in every run of the job and never another job's
     bool active = false; // pending, held, stopped or printing; else it ended (completed, cancelled, aborted)
     bool held = false;   // held until released (it has not printed)
-    long long endedAt = 0; // when it ended, in seconds since 1970 (0 while active)
+    long long endedAt = 0;                            // when it ended, in seconds since 1970 (0 while active)
+    PrintSystemJobEnd end = PrintSystemJobEnd::kNone; // kNone while active
 };
 
 // What the print system made of a request.

@@ -72,6 +72,13 @@ template <typename Condition> bool WaitFor(Condition condition, int tries = 400)
 const std::string kAskedUnanswered = "Held - the print system may have printed document 1 already: it was "
                                      "asked to print it and did not answer, was restarted since";
 
+// What lpq says of a document CUPS let print and has no record of once restarted, before the server saw the
+// job end: all that the server knows.
+const std::string kLostAcrossARestart =
+    "Held - the print system may have printed document 1 already: it let it "
+    "print, was restarted since and now has no record of it; held, not sent "
+    "again (lprm removes the job)";
+
 // The witnesses of its restarts that CUPS keeps for the server (the tests' user is the server's).
 std::vector<PrintSystemWitness> WitnessesAtCups() {
     std::vector<PrintSystemWitness> witnesses;
@@ -160,7 +167,11 @@ protected:
             name == "AWitnessCupsBroughtBackIsDroppedAtTheNextStartAndOtherClientsSubscriptionsStay" ||
             name == "AReleasedDocumentCupsLosesWhileItPrintsIsHeldForTheOperator" ||
             name == "ACupsSlowToDropAWitnessHoldsNoJobAndNoListing" ||
-            name == "AWitnessCupsBringsBackWhileTheServerRunsIsDroppedWithTheNextOne" || trickled || lost;
+            name == "AWitnessCupsBringsBackWhileTheServerRunsIsDroppedWithTheNextOne" ||
+            name == "ADocumentCupsAbortedOrItsOperatorCancelledIsHeldForTheOperator" ||
+            name == "AnLprmWhoseCancelCupsLosesInACrashIsCancelledAgain" ||
+            name == "ADocumentCupsEndedAndForgotAcrossARestartIsHeldWithWhatTheServerKnows" ||
+            name == "ADocumentCupsStartsAgainAfterTheServerSawItEndIsSaidInTheTrace" || trickled || lost;
         if (!byHand && (!fs::exists("/usr/bin/lpr") || !fs::exists("/etc/printcap")))
             GTEST_SKIP() << "LPRng's clients are not installed (scripts/setup)";
         // Each test has its own cupsd, spool and printed jobs: none that another test left.
@@ -172,7 +183,8 @@ protected:
         if (name == "ADocumentCupsTookUnheardWaitsHeldAndPrintsOnce" ||
             name == "ADocumentSentWithoutAHoldAndForgottenIsHeldNotSentAgain" ||
             name == "ATrickledRequestPrintsOnceAndARemovedJobNeverWithoutJobHistory" ||
-            name == "ADocumentCupsLostInACrashBeforeItsReleaseIsSentAgainWithoutJobHistory")
+            name == "ADocumentCupsLostInACrashBeforeItsReleaseIsSentAgainWithoutJobHistory" ||
+            name == "ADocumentCupsEndedAndForgotAcrossARestartIsHeldWithWhatTheServerKnows")
             options.confExtra = "PreserveJobHistory No\n";
         // cupsd saves its jobs only this long after they change (and when it is stopped, not killed): a
         // kill right after a change loses it.
@@ -180,7 +192,9 @@ protected:
             name == "AReleaseNeverReachesAnotherJobThatTookTheDocumentsNumber" ||
             name == "AnotherUsersJobThatTookALostDocumentsNumberIsListedAndLeftAlone" ||
             name == "ADocumentCupsLostBeforeItsReleaseIsListedAsSentAgain" ||
-            name == "ADocumentCupsBringsBackAfterAConfirmedReleaseIsTheJobsAndNeverReleased")
+            name == "ADocumentCupsBringsBackAfterAConfirmedReleaseIsTheJobsAndNeverReleased" ||
+            name == "AnLprmWhoseCancelCupsLosesInACrashIsCancelledAgain" ||
+            name == "ADocumentCupsStartsAgainAfterTheServerSawItEndIsSaidInTheTrace")
             options.confExtra += "DirtyCleanInterval 3600\n";
         // A printer whose jobs only a user who gives a password may release.
         if (name == "AReleaseCupsWantsAPasswordForAsksNobodyAndListsCupsReason") {
@@ -191,8 +205,21 @@ protected:
                 "<Policy norelease>\n<Limit Release-Job>\nAuthType Basic\nRequire user @SYSTEM\n"
                 "</Limit>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
         }
+        // A printer whose backend fails, and whose jobs CUPS then aborts.
+        if (name == "ADocumentCupsAbortedOrItsOperatorCancelledIsHeldForTheOperator") {
+            options.printers += "<Printer lpdfails>\nDeviceURI failing:/x\nState Idle\nAccepting Yes\nShared "
+                                "No\nErrorPolicy abort-job\n</Printer>\n";
+            options.backends.push_back(
+                {"failing",
+                 "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct failing \"Failing\" \"Failing\"'; exit 0; "
+                 "}\nexit 1\n"});
+            extraQueues.push_back("lpdfails");
+        }
         // A printer whose backend starts (it says so in the gate folder) and prints only once the gate opens.
-        if (name == "AReleasedDocumentCupsLosesWhileItPrintsIsHeldForTheOperator") {
+        if (name == "AReleasedDocumentCupsLosesWhileItPrintsIsHeldForTheOperator" ||
+            name == "ADocumentCupsAbortedOrItsOperatorCancelledIsHeldForTheOperator" ||
+            name == "ADocumentCupsEndedAndForgotAcrossARestartIsHeldWithWhatTheServerKnows" ||
+            name == "ADocumentCupsStartsAgainAfterTheServerSawItEndIsSaidInTheTrace") {
             const std::string gate = (root / "gate").string();
             fs::create_directories(gate);
             options.printers += "<Printer lpdgated>\nDeviceURI gated:/wait\nState Idle\nAccepting "
@@ -319,6 +346,16 @@ protected:
                 jobs.push_back(qrt::test::ReadFile(entry.path().string()));
         return jobs;
     }
+
+    // The gated printer's backend has started a job (and waits for the gate, unless it is open).
+    bool GateStarted() const {
+        for (const auto& entry : fs::directory_iterator(root / "gate"))
+            if (entry.path().filename().string().rfind("started-", 0) == 0)
+                return true;
+        return false;
+    }
+    void OpenGate() const { qrt::test::WriteFile((root / "gate" / "open").string(), ""); }
+    void CloseGate() const { fs::remove(root / "gate" / "open"); }
 
     fs::path root;
     std::vector<std::string> extraQueues; // more queues of the server, each on the printer of its name
@@ -2071,8 +2108,7 @@ TEST_F(LpdCups, AReleasedDocumentCupsLosesWhileItPrintsIsHeldForTheOperator) {
         if (entry.is_regular_file())
             fs::remove(entry.path());
     ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
-    const std::string held = "Held - the print system may have printed document 1 already: it let it print, "
-                             "was restarted before it ended the job and now has no record of it";
+    const std::string held = kLostAcrossARestart;
     std::string state;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -2111,6 +2147,13 @@ TEST_F(LpdCups, ACupsSlowToDropAWitnessHoldsNoJobAndNoListing) {
         },
         600))
         << "no witness was dropped";
+    // Looks go on meanwhile: each lpq is answered from a fresh look, none after the server's full wait.
+    for (int i = 0; i < 3; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        LongState("lpdcups");
+        EXPECT_LT(std::chrono::steady_clock::now() - asked,
+                  std::chrono::milliseconds(CLpd95Doc::kListingWaitMs - 1000));
+    }
     const auto heldSince = std::chrono::steady_clock::now();
     ASSERT_TRUE(SendJobFiles(server->Port(), "lpdcups", "Hclient\nPann\nldfA002client\n",
                              {{"dfA002client", "second\n"}}));
@@ -2130,6 +2173,162 @@ TEST_F(LpdCups, ACupsSlowToDropAWitnessHoldsNoJobAndNoListing) {
         600))
         << WitnessesAtCups().size();
     ASSERT_TRUE(document->WaitUntilIdle(60000));
+}
+
+// CUPS ends a document the server let print otherwise than by printing it: its backend fails and CUPS aborts
+// the job, or its operator cancels the job while it prints (as `cancel -a` does). Nothing says what came out:
+// the job is held for the operator with that reason (lpq, the trace), never said to have ended at the
+// printer, and lprm removes it.
+TEST_F(LpdCups, ADocumentCupsAbortedOrItsOperatorCancelledIsHeldForTheOperator) {
+    const fs::path trace = root / "LPD.LOG";
+    SetTraceSettings(3, trace.string());
+    const struct {
+        const char* printer;
+        bool cancelled; // by the operator while its backend runs, else its backend fails
+        const char* reason;
+    } rounds[] = {
+        {"lpdfails", false,
+         "the print system aborted document 1 (its printer or a filter failed) and it may not have printed, "
+         "or "
+         "not whole; held, not sent again (lprm removes the job)"},
+        {"lpdgated", true,
+         "document 1 was cancelled at the print system before it ended and may not have printed, or not "
+         "whole; "
+         "held, not sent again (lprm removes the job)"},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.printer);
+        ASSERT_TRUE(
+            SendJob(server->Port(), round.printer, "Hclient\nPjoe\nldfA001client\n", "not printed\n"));
+        ASSERT_TRUE(document->WaitUntilIdle(60000));
+        if (round.cancelled) {
+            ASSERT_TRUE(WaitFor([&] { return GateStarted(); }, 600)) << cupsd->Log();
+            const std::vector<PrintSystemJob> jobs = ActiveAtCups(round.printer);
+            ASSERT_EQ(jobs.size(), 1u);
+            ASSERT_EQ(CancelPrintSystemJob(round.printer, jobs[0].id, jobs[0].uuid),
+                      PrintSystemAnswer::kDone);
+        }
+        std::string state;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                state = LongState(round.printer);
+                return state.find(std::string("Held - ") + round.reason) != std::string::npos;
+            },
+            600))
+            << state << cupsd->Log();
+        EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+        const std::string log = qrt::test::ReadFile(trace.string());
+        EXPECT_NE(log.find(std::string("held for the operator : ") + round.reason), std::string::npos) << log;
+        EXPECT_EQ(log.find("ended at the printer"), std::string::npos) << log;
+        RemoveJobsByHand(server->Port(), round.printer, "joe", "joe");
+        EXPECT_TRUE(WaitFor([&] { return LongState(round.printer).find("joe") == std::string::npos; }, 600))
+            << LongState(round.printer);
+    }
+    EXPECT_TRUE(Printed().empty());
+    SetTraceSettings(0, "");
+}
+
+// A host removes a job CUPS has (lprm), and cupsd is killed before it saved the cancel: restarted, it has the
+// job unfinished again. The server cancels it again, and the host never sees it.
+TEST_F(LpdCups, AnLprmWhoseCancelCupsLosesInACrashIsCancelledAgain) {
+    ASSERT_TRUE(SendJob(server->Port(), "lpdheld", "Hclient\nPjoe\nldfA001client\n", "never printed\n"));
+    ASSERT_TRUE(WaitFor([] {
+        const std::vector<PrintSystemJob> jobs = ActiveAtCups("lpdheld");
+        return jobs.size() == 1 && !jobs[0].held;
+    }));
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    // Stopped, cupsd saves the job (its printer is stopped: it waits there).
+    ASSERT_TRUE(cupsd->EndDaemon(SIGTERM));
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    ASSERT_TRUE(WaitFor([&] { return LinesWith(LongState("lpdheld"), "joe") == 1; }, 600))
+        << LongState("lpdheld");
+    RemoveJobsByHand(server->Port(), "lpdheld", "joe", "joe");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            LongState("lpdheld");
+            return ActiveAtCups("lpdheld").empty();
+        },
+        600))
+        << cupsd->Log();
+    // Killed before it saved the cancel, cupsd brings the job back.
+    ASSERT_TRUE(cupsd->EndDaemon(SIGKILL));
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    ASSERT_EQ(ActiveAtCups("lpdheld").size(), 1u) << "cupsd saved the cancel";
+    std::string state;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdheld");
+            return ActiveAtCups("lpdheld").empty();
+        },
+        600))
+        << cupsd->Log();
+    EXPECT_EQ(LinesWith(state, "joe"), 0) << state;
+    EXPECT_EQ(LinesWith(LongState("lpdheld"), "joe"), 0);
+}
+
+// CUPS without job history ends a document the server let print and forgets it, and is restarted, all before
+// the server looked (it was stopped meanwhile). The job is held for the operator with what the server knows:
+// that CUPS let it print, was restarted since and has no record of it; not that CUPS lost it before it ended.
+TEST_F(LpdCups, ADocumentCupsEndedAndForgotAcrossARestartIsHeldWithWhatTheServerKnows) {
+    ASSERT_TRUE(
+        SendJob(server->Port(), "lpdgated", "Hclient\nPjoe\nldfA001client\n", "printed, then forgotten\n"));
+    ASSERT_TRUE(WaitFor([&] { return GateStarted(); }, 600)) << cupsd->Log();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    StopServer();
+    OpenGate();
+    ASSERT_TRUE(WaitFor([&] { return Printed().size() == 1 && ActiveAtCups("lpdgated").empty(); }, 600))
+        << cupsd->Log();
+    ASSERT_TRUE(cupsd->EndDaemon(SIGTERM));
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    StartServer();
+    std::string state;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            state = LongState("lpdgated");
+            return state.find("Held - ") != std::string::npos;
+        },
+        600))
+        << state;
+    EXPECT_NE(state.find(kLostAcrossARestart), std::string::npos) << state;
+    EXPECT_EQ(LinesWith(state, "joe"), 1) << state;
+    EXPECT_EQ(Printed().size(), 1u) << "sent again";
+}
+
+// cupsd runs again a job the server saw end (killed before it saved the end, it finds the job unfinished in
+// its records, as it would in records restored from a backup): the trace says so.
+TEST_F(LpdCups, ADocumentCupsStartsAgainAfterTheServerSawItEndIsSaidInTheTrace) {
+    const fs::path trace = root / "LPD.LOG";
+    SetTraceSettings(3, trace.string());
+    ASSERT_TRUE(SendJob(server->Port(), "lpdgated", "Hclient\nPjoe\nldfA001client\n", "printed twice\n"));
+    ASSERT_TRUE(WaitFor([&] { return GateStarted(); }, 600)) << cupsd->Log();
+    ASSERT_TRUE(document->WaitUntilIdle(60000));
+    // Stopped while the backend runs, cupsd saves the job to print it at its next start.
+    ASSERT_TRUE(cupsd->EndDaemon(SIGTERM));
+    OpenGate();
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    ASSERT_TRUE(WaitFor([&] { return Printed().size() == 1; }, 600)) << cupsd->Log();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            LongState("lpdgated");
+            return !CPrintQueue::WatchesReleased("lpdgated");
+        },
+        600));
+    ASSERT_NE(qrt::test::ReadFile(trace.string()).find("document 1 ended at the printer"), std::string::npos)
+        << qrt::test::ReadFile(trace.string());
+    CloseGate();
+    ASSERT_TRUE(cupsd->EndDaemon(SIGKILL));
+    ASSERT_TRUE(cupsd->Start()) << cupsd->Log();
+    ASSERT_EQ(ActiveAtCups("lpdgated").size(), 1u) << "cupsd saved the end";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            LongState("lpdgated");
+            return qrt::test::ReadFile(trace.string())
+                       .find("document 1, which ended at the printer, is to print "
+                             "again") != std::string::npos;
+        },
+        600))
+        << qrt::test::ReadFile(trace.string());
+    SetTraceSettings(0, "");
 }
 
 } // namespace
