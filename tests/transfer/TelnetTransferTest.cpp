@@ -147,12 +147,11 @@ const std::string kZrinit = "**\x18"
 const std::string kSendersEnd = "**\x18"
                                 "B08";
 
-// The session's connection as a link that hands on what the host sends in small pieces of changing size,
-// and loses every ZFIN of the host's sender (with its line end), as a host that drops what sz writes last
-// does; what the engine writes is recorded.
-class EndDroppingLink final : public qrt::transfer::ITransferLink {
+// The session's connection as a link that hands on what the host sends after a change of the test's
+// own, and records what the engine writes.
+class AlteredLink : public qrt::transfer::ITransferLink {
 public:
-    explicit EndDroppingLink(CTeData* data) : m_inner(data) {}
+    explicit AlteredLink(CTeData* data) : m_inner(data) {}
 
     int Write(const BYTE* data, size_t length) override {
         written.append(reinterpret_cast<const char*>(data), length);
@@ -164,11 +163,9 @@ public:
             const int n = m_inner.Read(raw, sizeof raw, timeoutMs);
             if (n <= 0)
                 return n;
-            m_held.append(reinterpret_cast<const char*>(raw), static_cast<size_t>(n));
-            Sort();
+            Take(std::string(reinterpret_cast<const char*>(raw), static_cast<size_t>(n)));
         }
-        m_piece = m_piece % 13 + 1;
-        const size_t n = std::min({capacity, m_passed.size(), m_piece});
+        const size_t n = std::min({capacity, m_passed.size(), Piece()});
         std::copy_n(m_passed.data(), n, buffer);
         m_passed.erase(0, n);
         return static_cast<int>(n);
@@ -178,9 +175,34 @@ public:
     void Cancel() override { m_inner.Cancel(); }
 
     std::string written;
+
+protected:
+    // What the host sent, as read: the change puts what is to be handed on into m_passed.
+    virtual void Take(const std::string& raw) = 0;
+    // The most one read hands on.
+    virtual size_t Piece() { return SIZE_MAX; }
+
+    std::string m_passed;
+
+private:
+    qrt::transfer::GFTeDataLink m_inner;
+};
+
+// A link that hands on what the host sends in small pieces of changing size, and loses every ZFIN of the
+// host's sender (with its line end), as a host that drops what sz writes last does.
+class EndDroppingLink final : public AlteredLink {
+public:
+    using AlteredLink::AlteredLink;
+
     int endsDropped = 0;
 
 private:
+    void Take(const std::string& raw) override {
+        m_held += raw;
+        Sort();
+    }
+    size_t Piece() override { return m_piece = m_piece % 13 + 1; }
+
     // Passes on what cannot be part of a ZFIN, drops each ZFIN through its line end, holds the rest.
     void Sort() {
         for (;;) {
@@ -203,9 +225,7 @@ private:
         }
     }
 
-    qrt::transfer::GFTeDataLink m_inner;
     std::string m_held;
-    std::string m_passed;
     size_t m_piece = 0;
 };
 
@@ -297,39 +317,21 @@ INSTANTIATE_TEST_SUITE_P(Shells, ZmodemInShells, ::testing::Values("/bin/sh", "/
                              return fs::path(info.param).filename().string();
                          });
 
-// The session's connection as a link that passes on what the host sends as it comes, with one byte of
-// line noise put in right after the host sender's first ZEOF header (before the receive's answer to
-// it), as a `wall` message or a background job's output would.
-class StrayByteLink final : public qrt::transfer::ITransferLink {
+// A link that passes on what the host sends as it comes, with one byte of line noise put in right after
+// the host sender's first ZEOF header (before the receive's answer to it), as a `wall` message or a
+// background job's output would.
+class StrayByteLink final : public AlteredLink {
 public:
-    explicit StrayByteLink(CTeData* data) : m_inner(data) {}
+    using AlteredLink::AlteredLink;
 
-    int Write(const BYTE* data, size_t length) override {
-        written.append(reinterpret_cast<const char*>(data), length);
-        return m_inner.Write(data, length);
-    }
-    int Read(BYTE* buffer, size_t capacity, DWORD timeoutMs) override {
-        if (m_passed.empty()) {
-            BYTE raw[4096];
-            const int n = m_inner.Read(raw, sizeof raw, timeoutMs);
-            if (n <= 0)
-                return n;
-            m_passed.append(reinterpret_cast<const char*>(raw), static_cast<size_t>(n));
-            Stray();
-        }
-        const size_t n = std::min(capacity, m_passed.size());
-        std::copy_n(m_passed.data(), n, buffer);
-        m_passed.erase(0, n);
-        return static_cast<int>(n);
-    }
-    void PurgeInput() override { m_inner.PurgeInput(); }
-    void PurgeOutput() override { m_inner.PurgeOutput(); }
-    void Cancel() override { m_inner.Cancel(); }
-
-    std::string written;
     bool strayed = false;
 
 private:
+    void Take(const std::string& raw) override {
+        m_passed += raw;
+        Stray();
+    }
+
     // A binary ZEOF (CRC-32) is "*", ZDLE, "C", its type, then four position and four check bytes, each
     // possibly escaped (ZDLE and the byte). The noise goes right behind the whole header; one whose end
     // has not come yet waits for the next read.
@@ -356,8 +358,6 @@ private:
         strayed = true;
     }
 
-    qrt::transfer::GFTeDataLink m_inner;
-    std::string m_passed;
     std::string m_held;
 };
 
